@@ -1,0 +1,6 @@
+#include "AppGlobals.h"
+
+AppGlobals& AppGlobals::Get() {
+    static AppGlobals globals;
+    return globals;
+}

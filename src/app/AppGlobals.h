@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "profiles/AppSettings.h"
+#include "profiles/ProfileTable.h"
+
+// The process-wide state, alive from start-up to the end of the process.
+struct AppGlobals {
+    std::string appName;    // as read, at most 255 characters; names the single-instance lock
+    std::string appTitle;   // titles the main window and every message box
+    std::string blockName;  // appName with blanks turned into '_'; engine block and -sfm value
+    int isVista = 0;
+    int isJoinerEdition = 0;
+    int autoShutdown = 0;
+    AppSettings settings;
+    ProfileTable profiles;
+    ProfileChoices choices;
+
+    static AppGlobals& Get();
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct AppNames {
+    std::string appName;
+    std::string appTitle;
+    std::string blockName;
+};
+
+inline constexpr std::string_view kDefaultAppName = "ErrorApp";
+
+// AppName of section "main" of app.ini ("ErrorApp" when the file, section or key is missing),
+// cut to 255 characters.
+AppNames ReadAppNames(const std::string& appIniPath);
+std::string MakeBlockName(std::string_view appName);

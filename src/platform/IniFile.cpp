@@ -1,0 +1,353 @@
+#include "IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\v\f";
+
+std::string_view Trim(std::string_view s) {
+    const auto first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(kBlanks);
+    return s.substr(first, last - first + 1);
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "[name]" -> name; a header without its closing bracket runs to the end of the line.
+bool ParseSection(std::string_view line, std::string_view* name) {
+    const std::string_view t = Trim(line);
+    if (t.empty() || t.front() != '[') {
+        return false;
+    }
+    std::string_view rest = t.substr(1);
+    const auto close = rest.find(']');
+    if (close != std::string_view::npos) {
+        rest = rest.substr(0, close);
+    }
+    *name = Trim(rest);
+    return true;
+}
+
+bool ParseKey(std::string_view line, std::string_view* key, std::string_view* value) {
+    const std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[') {
+        return false;
+    }
+    const auto eq = t.find('=');
+    if (eq == std::string_view::npos) {
+        return false;
+    }
+    *key = Trim(t.substr(0, eq));
+    std::string_view v = Trim(t.substr(eq + 1));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        v = v.substr(1, v.size() - 2);
+    }
+    *value = v;
+    return true;
+}
+
+bool BreaksLine(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t LeadingInt(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && kBlanks.find(text[i]) != std::string_view::npos) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<int64_t>(INT32_MAX) + 1) {
+            value = static_cast<int64_t>(INT32_MAX) + 1;
+        }
+    }
+    if (negative) {
+        return static_cast<int32_t>(-value);
+    }
+    return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+IniDocument::IniDocument(std::string_view text) {
+    std::size_t pos = 0;
+    bool sawEol = false;
+    while (pos < text.size()) {
+        const auto nl = text.find('\n', pos);
+        std::string_view line =
+            text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        if (nl != std::string_view::npos) {
+            if (!sawEol) {
+                crlf_ = !line.empty() && line.back() == '\r';
+                sawEol = true;
+            }
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+        }
+        lines_.emplace_back(line);
+        if (nl == std::string_view::npos) {
+            break;
+        }
+        pos = nl + 1;
+    }
+}
+
+IniDocument IniDocument::Load(const std::string& path) {
+    IniDocument doc;
+    TryLoad(path, &doc);
+    return doc;
+}
+
+bool IniDocument::TryLoad(const std::string& path, IniDocument* doc) {
+    *doc = IniDocument();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        return false;
+    }
+    *doc = IniDocument(buffer.str());
+    return true;
+}
+
+std::string IniDocument::ToText() const {
+    const char* eol = crlf_ ? "\r\n" : "\n";
+    std::string out;
+    for (const auto& line : lines_) {
+        out += line;
+        out += eol;
+    }
+    return out;
+}
+
+bool IniDocument::Save(const std::string& path) const {
+    const std::string text = ToText();
+    std::string target = path;
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    // Write beside the file and rename over it, so a full disk never leaves half a file.
+    static std::atomic<unsigned> counter{0};
+    const std::string temp = folder + "/." + base + ".tmp" + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter++);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        bool ok = WriteAll(fd, text);
+        if (exists) {
+            ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
+        }
+        ok = ::fsync(fd) == 0 && ok;
+        ok = ::close(fd) == 0 && ok;
+        if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
+            return true;
+        }
+        ::unlink(temp.c_str());
+        if (ok) {
+            return false;
+        }
+    }
+    // The folder may refuse new files while the file itself is writable.
+    const int direct = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (direct < 0) {
+        return false;
+    }
+    const bool ok = WriteAll(direct, text);
+    return ::close(direct) == 0 && ok;
+}
+
+int IniDocument::FindSection(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::string_view name;
+        if (ParseSection(lines_[i], &name) && EqualNoCase(name, section)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int IniDocument::FindKey(int sectionLine, std::string_view key) const {
+    for (std::size_t i = static_cast<std::size_t>(sectionLine) + 1; i < lines_.size(); ++i) {
+        std::string_view name, value;
+        if (ParseSection(lines_[i], &name)) {
+            break;
+        }
+        if (ParseKey(lines_[i], &name, &value) && EqualNoCase(name, key)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+const std::string* IniDocument::FindValueLine(std::string_view section, std::string_view key) const {
+    const int s = FindSection(section);
+    if (s < 0) {
+        return nullptr;
+    }
+    const int k = FindKey(s, key);
+    return k < 0 ? nullptr : &lines_[static_cast<std::size_t>(k)];
+}
+
+std::string IniDocument::GetString(std::string_view section, std::string_view key,
+                                   std::string_view def, int size) const {
+    if (size <= 0) {
+        return {};
+    }
+    std::string_view value = def;
+    std::string_view name;
+    if (const std::string* line = FindValueLine(section, key)) {
+        ParseKey(*line, &name, &value);
+    }
+    return std::string(value.substr(0, static_cast<std::size_t>(size - 1)));
+}
+
+int32_t IniDocument::GetInt(std::string_view section, std::string_view key, int32_t def) const {
+    const std::string* line = FindValueLine(section, key);
+    if (line == nullptr) {
+        return def;
+    }
+    std::string_view name, value;
+    ParseKey(*line, &name, &value);
+    return LeadingInt(value);
+}
+
+bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
+    return FindValueLine(section, key) != nullptr;
+}
+
+std::vector<std::string> IniDocument::SectionNames() const {
+    std::vector<std::string> names;
+    for (const auto& line : lines_) {
+        std::string_view name;
+        if (ParseSection(line, &name)) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+bool IniDocument::SetString(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string_view cleanSection = Trim(section);
+    const std::string_view cleanKey = Trim(key);
+    if (BreaksLine(section) || BreaksLine(key) || BreaksLine(value) || cleanKey.empty() ||
+        cleanSection.find(']') != std::string_view::npos ||
+        cleanKey.find('=') != std::string_view::npos || cleanKey.front() == ';' ||
+        cleanKey.front() == '[') {
+        return false;
+    }
+    const int s = FindSection(cleanSection);
+    if (s < 0) {
+        if (!lines_.empty() && !Trim(lines_.back()).empty()) {
+            lines_.emplace_back();
+        }
+        lines_.push_back("[" + std::string(cleanSection) + "]");
+        lines_.push_back(std::string(cleanKey) + "=" + std::string(value));
+        return true;
+    }
+    const int k = FindKey(s, cleanKey);
+    if (k >= 0) {
+        // Keep the key as spelled and the spacing around '='; only the value changes.
+        std::string& line = lines_[static_cast<std::size_t>(k)];
+        std::size_t valueStart = line.find('=') + 1;
+        while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) {
+            ++valueStart;
+        }
+        line = line.substr(0, valueStart) + std::string(value);
+        return true;
+    }
+    std::size_t insertAt = static_cast<std::size_t>(s) + 1;
+    for (std::size_t i = insertAt; i < lines_.size(); ++i) {
+        std::string_view name, v;
+        if (ParseSection(lines_[i], &name)) {
+            break;
+        }
+        if (ParseKey(lines_[i], &name, &v)) {
+            insertAt = i + 1;
+        }
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                  std::string(cleanKey) + "=" + std::string(value));
+    return true;
+}
+
+std::string ReadIniString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view def, int size) {
+    return IniDocument::Load(path).GetString(section, key, def, size);
+}
+
+int32_t ReadIniInt(const std::string& path, std::string_view section, std::string_view key,
+                   int32_t def) {
+    return IniDocument::Load(path).GetInt(section, key, def);
+}
+
+bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value) {
+    IniDocument doc;
+    return IniDocument::TryLoad(path, &doc) && doc.SetString(section, key, value) && doc.Save(path);
+}

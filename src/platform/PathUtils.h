@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Folder paths handed around end with '/'. A backslash is an ordinary character of a name.
+
+// Folder of the running executable, ending in '/'.
+std::string GetAppFolder();
+// The user's home folder, ending in '/'.
+std::string GetHomeFolder();
+// The program's own data folders that stand where the system keeps fonts and shared libraries;
+// both without a trailing '/'.
+std::string GetWindowsFolder();
+std::string GetSystemFolder();
+
+int FileExists(const std::string& path);
+int FolderExists(const std::string& path);
+// Creates every missing level; 0 at the first level that cannot be made (those made stay).
+int MakeFolderPath(const std::string& path);
+// Free megabytes (2^20 bytes) of the file system holding the path, with the early division by
+// 1024 that rounds the figure down; -1 when the file system cannot be queried.
+int64_t GetFreeSpaceMB(const std::string& path);
+uint32_t GetFileSize32(const std::string& path);
+std::string FormatFileSize(const std::string& path);
+// The size text for a byte count: "%.2f MB" below 1024 megabytes, else "%.2f GB".
+std::string FormatByteSize(uint64_t bytes);
+// Removes the folder (trailing '/') and everything below it, never following links; 1 when gone.
+int DeleteFolderTree(const std::string& folder);
+
+std::string FormatDuration(double seconds);
+std::string FormatDurationCompact(double seconds);
+int ParseDurationCompact(std::string_view hhmmss);
+std::string GetFolderOfPath(std::string_view path);
+std::string DoubleBackslashes(std::string_view text);
+
+// The running Windows major version; 0 here, so neither test holds.
+int GetWindowsMajorVersion();
+int IsWindowsMajor5();
+int IsWindowsMajor6();

@@ -1,0 +1,34 @@
+#include "CConverterApp.h"
+
+#include <QTimer>
+#include <cstdlib>
+#include <iostream>
+
+#include "CConverterDlg.h"
+#include "QtPrompter.h"
+#include "app/Startup.h"
+
+bool HasDisplay() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && v[0] != '\0';
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+int CConverterApp::Run() {
+    QtPrompter prompter;
+    StartupEnvironment env;
+    env.programFolder = options_.programFolder;
+    env.prompter = &prompter;
+    env.runMainWindow = [this, &prompter](AppGlobals& globals) {
+        CConverterDlg dlg(globals);
+        prompter.SetOwner(&dlg);
+        if (options_.closeWhenShown) {
+            QTimer::singleShot(0, &dlg, &QDialog::accept);
+        }
+        dlg.exec();
+        prompter.SetOwner(nullptr);
+    };
+    return RunStartup(env, AppGlobals::Get(), std::cout);
+}

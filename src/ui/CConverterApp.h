@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// The application object: runs the start-up sequence with real dialogs and the main window.
+class CConverterApp {
+public:
+    struct Options {
+        std::string programFolder;   // ending in '/'
+        bool closeWhenShown = false;  // close the main window as soon as it is on screen
+    };
+
+    explicit CConverterApp(Options options) : options_(std::move(options)) {}
+    // The process's exit code.
+    int Run();
+
+private:
+    Options options_;
+};
+
+// True when Qt can reach a screen, or was told to do without one.
+bool HasDisplay();

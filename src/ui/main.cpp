@@ -1,0 +1,24 @@
+#include <QApplication>
+#include <cstring>
+#include <iostream>
+
+#include "CConverterApp.h"
+#include "platform/PathUtils.h"
+
+int main(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::cerr << "converter: no display found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                     "Start it in a desktop session, or set QT_QPA_PLATFORM=offscreen to run "
+                     "without a screen.\n";
+        return 3;
+    }
+    QApplication qapp(argc, argv);
+    CConverterApp::Options options;
+    options.programFolder = GetAppFolder();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--close-when-shown") == 0) {
+            options.closeWhenShown = true;
+        }
+    }
+    return CConverterApp(options).Run();
+}
