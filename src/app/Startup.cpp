@@ -49,8 +49,7 @@ int RunStartup(const StartupEnvironment& env, AppGlobals& globals, std::ostream&
     }
     const std::string home = GetHomeFolder();
     LoadSettings(env.programFolder + std::string(kSettingsFileName), globals.profiles,
-                 SettingsDefaults{home + "OutputFolder/", home}, globals.settings,
-                 globals.choices);
+                 SettingsDefaults{home + "OutputFolder/", home}, globals.settings, globals.choices);
 
     if (env.runMainWindow) {
         env.runMainWindow(globals);

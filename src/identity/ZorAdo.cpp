@@ -25,9 +25,10 @@ const Identity& Values() {
         id.email = text("email", "support@example.com");
         id.appsite = text("appsite", "https://www.example.com/");
         id.buynow = text("buynow", "https://www.example.com/order");
-        id.filter = text("filter",
-                         "Video Files|*.avi;*.mpg;*.mpeg;*.mp4;*.m4v;*.mkv;*.mov;*.wmv;*.asf;*.flv;"
-                         "*.3gp;*.3g2;*.vob;*.dat;*.ts;*.m2ts;*.rm;*.rmvb;*.ogv;*.webm|All Files|*.*||");
+        id.filter =
+            text("filter",
+                 "Video Files|*.avi;*.mpg;*.mpeg;*.mp4;*.m4v;*.mkv;*.mov;*.wmv;*.asf;*.flv;"
+                 "*.3gp;*.3g2;*.vob;*.dat;*.ts;*.m2ts;*.rm;*.rmvb;*.ogv;*.webm|All Files|*.*||");
         id.isSub = file.GetInt("identity", "is_sub", 1);
         return id;
     }();
@@ -37,12 +38,28 @@ const Identity& Values() {
 }  // namespace
 
 extern "C" {
-const char* zorado_app_name() { return Values().appName.c_str(); }
-const char* zorado_company() { return Values().company.c_str(); }
-const char* zorado_fullname() { return Values().fullname.c_str(); }
-const char* zorado_email() { return Values().email.c_str(); }
-const char* zorado_appsite() { return Values().appsite.c_str(); }
-const char* zorado_buynow() { return Values().buynow.c_str(); }
-const char* zorado_filter() { return Values().filter.c_str(); }
-int zorado_is_sub() { return Values().isSub; }
+const char* zorado_app_name() {
+    return Values().appName.c_str();
+}
+const char* zorado_company() {
+    return Values().company.c_str();
+}
+const char* zorado_fullname() {
+    return Values().fullname.c_str();
+}
+const char* zorado_email() {
+    return Values().email.c_str();
+}
+const char* zorado_appsite() {
+    return Values().appsite.c_str();
+}
+const char* zorado_buynow() {
+    return Values().buynow.c_str();
+}
+const char* zorado_filter() {
+    return Values().filter.c_str();
+}
+int zorado_is_sub() {
+    return Values().isSub;
+}
 }

@@ -2,7 +2,9 @@
 
 #include "DynamicLibrary.h"
 
-void* OpenLibrary(const std::string& path) { return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* OpenLibrary(const std::string& path) {
+    return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
 void* FindLibrarySymbol(void* library, const char* name) {
     return library == nullptr ? nullptr : ::dlsym(library, name);

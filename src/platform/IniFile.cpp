@@ -190,7 +190,8 @@ bool IniDocument::Save(const std::string& path) const {
         }
     }
     const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
     // Write beside the file and rename over it, so a full disk never leaves half a file.
@@ -245,7 +246,8 @@ int IniDocument::FindKey(int sectionLine, std::string_view key) const {
     return -1;
 }
 
-const std::string* IniDocument::FindValueLine(std::string_view section, std::string_view key) const {
+const std::string* IniDocument::FindValueLine(std::string_view section,
+                                              std::string_view key) const {
     const int s = FindSection(section);
     if (s < 0) {
         return nullptr;
@@ -292,7 +294,8 @@ std::vector<std::string> IniDocument::SectionNames() const {
     return names;
 }
 
-bool IniDocument::SetString(std::string_view section, std::string_view key, std::string_view value) {
+bool IniDocument::SetString(std::string_view section, std::string_view key,
+                            std::string_view value) {
     const std::string_view cleanSection = Trim(section);
     const std::string_view cleanKey = Trim(key);
     if (BreaksLine(section) || BreaksLine(key) || BreaksLine(value) || cleanKey.empty() ||

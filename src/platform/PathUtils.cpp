@@ -11,7 +11,9 @@ std::string GetWindowsFolder() {
     return folder;
 }
 
-std::string GetSystemFolder() { return GetAppFolder() + "system"; }
+std::string GetSystemFolder() {
+    return GetAppFolder() + "system";
+}
 
 std::string FormatByteSize(uint64_t bytes) {
     const double low = static_cast<double>(bytes & 0xFFFFFFFFu);
@@ -87,5 +89,9 @@ std::string DoubleBackslashes(std::string_view text) {
     return out;
 }
 
-int IsWindowsMajor5() { return GetWindowsMajorVersion() == 5 ? 1 : 0; }
-int IsWindowsMajor6() { return GetWindowsMajorVersion() == 6 ? 1 : 0; }
+int IsWindowsMajor5() {
+    return GetWindowsMajorVersion() == 5 ? 1 : 0;
+}
+int IsWindowsMajor6() {
+    return GetWindowsMajorVersion() == 6 ? 1 : 0;
+}

@@ -118,4 +118,6 @@ int DeleteFolderTree(const std::string& folder) {
     return ec ? 0 : 1;
 }
 
-int GetWindowsMajorVersion() { return 0; }
+int GetWindowsMajorVersion() {
+    return 0;
+}

@@ -74,8 +74,8 @@ std::string GetRuntimeFolder() {
     if (env != nullptr && env[0] == '/') {
         const std::string folder = WithSlash(env);
         struct stat st {};
-        if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-            st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {
+        if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) == 0) {
             return folder;
         }
     }

@@ -85,8 +85,8 @@ bool SplitListValue(std::string_view value, std::vector<std::string_view>* entri
     std::size_t start = 0;
     while (true) {
         const auto comma = rest.find(',', start);
-        entries->push_back(rest.substr(start, comma == std::string_view::npos ? rest.npos
-                                                                              : comma - start));
+        entries->push_back(
+            rest.substr(start, comma == std::string_view::npos ? rest.npos : comma - start));
         if (comma == std::string_view::npos) {
             break;
         }
@@ -95,7 +95,9 @@ bool SplitListValue(std::string_view value, std::vector<std::string_view>* entri
     return true;
 }
 
-int32_t ListIntValue(std::string_view entry) { return LeadingInt(entry.substr(0, 31)); }
+int32_t ListIntValue(std::string_view entry) {
+    return LeadingInt(entry.substr(0, 31));
+}
 
 namespace {
 
@@ -124,7 +126,9 @@ int32_t ReadFlag(const IniDocument& file, const std::string& section, const char
     return file.GetString(section, key, "", kFlagSize) == "yes" ? 1 : 0;
 }
 
-int BufferSize(std::size_t chars) { return static_cast<int>(chars + 1); }
+int BufferSize(std::size_t chars) {
+    return static_cast<int>(chars + 1);
+}
 
 }  // namespace
 

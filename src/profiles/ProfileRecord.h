@@ -70,10 +70,24 @@ int32_t ListEntry(const IntList<N>& list, int i) {
 inline bool HasClass(std::string_view shortname, std::string_view word) {
     return shortname.find(word) != std::string_view::npos;
 }
-inline bool IsDiscImageProfile(std::string_view s) { return HasClass(s, "img"); }
-inline bool IsDvdImageProfile(std::string_view s) { return HasClass(s, "dvdimg"); }
-inline bool IsVcdImageProfile(std::string_view s) { return HasClass(s, "vcdimg"); }
-inline bool IsSvcdImageProfile(std::string_view s) { return HasClass(s, "svcdimg"); }
-inline bool IsDiscProfile(std::string_view s) { return HasClass(s, "vcd") || HasClass(s, "dvd"); }
-inline bool IsAviProfile(std::string_view s) { return HasClass(s, "avi"); }
-inline bool IsKeepFormatProfile(std::string_view s) { return HasClass(s, "original"); }
+inline bool IsDiscImageProfile(std::string_view s) {
+    return HasClass(s, "img");
+}
+inline bool IsDvdImageProfile(std::string_view s) {
+    return HasClass(s, "dvdimg");
+}
+inline bool IsVcdImageProfile(std::string_view s) {
+    return HasClass(s, "vcdimg");
+}
+inline bool IsSvcdImageProfile(std::string_view s) {
+    return HasClass(s, "svcdimg");
+}
+inline bool IsDiscProfile(std::string_view s) {
+    return HasClass(s, "vcd") || HasClass(s, "dvd");
+}
+inline bool IsAviProfile(std::string_view s) {
+    return HasClass(s, "avi");
+}
+inline bool IsKeepFormatProfile(std::string_view s) {
+    return HasClass(s, "original");
+}

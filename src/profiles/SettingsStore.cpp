@@ -27,7 +27,9 @@ constexpr ChoiceKey kChoiceKeys[] = {
     {"custom_height", &ProfileChoice::custom_height},
 };
 
-int BufferSize(std::size_t chars) { return static_cast<int>(chars + 1); }
+int BufferSize(std::size_t chars) {
+    return static_cast<int>(chars + 1);
+}
 
 }  // namespace
 
@@ -37,14 +39,15 @@ void LoadSettings(const std::string& path, const ProfileTable& profiles,
     const IniDocument file = IniDocument::Load(path);
     const int folderSize = BufferSize(AppSettings::kFolderChars);
     const AppSettings def;
-    settings.OutputFolder = file.GetString(kMain, "OutputFolder", defaults.outputFolder, folderSize);
+    settings.OutputFolder =
+        file.GetString(kMain, "OutputFolder", defaults.outputFolder, folderSize);
     settings.AddFilesInitDir =
         file.GetString(kMain, "AddFilesInitDir", defaults.addFilesInitDir, folderSize);
     settings.DecodeEngine = file.GetInt(kMain, "DecodeEngine", def.DecodeEngine);
     settings.OutputFormat = file.GetInt(kMain, "OutputFormat", def.OutputFormat);
     settings.CPUUsage = file.GetInt(kMain, "CPUUsage", def.CPUUsage);
-    settings.DiscLabel = file.GetString(kMain, "DiscLabel", def.DiscLabel,
-                                        BufferSize(AppSettings::kDiscLabelChars));
+    settings.DiscLabel =
+        file.GetString(kMain, "DiscLabel", def.DiscLabel, BufferSize(AppSettings::kDiscLabelChars));
     settings.Volume = file.GetInt(kMain, "Volume", def.Volume);
     settings.DVDChapter = file.GetInt(kMain, "DVDChapter", def.DVDChapter);
     settings.psp_id = file.GetInt(kMain, "psp_id", def.psp_id);
@@ -55,8 +58,8 @@ void LoadSettings(const std::string& path, const ProfileTable& profiles,
     for (int i = 0; i < profiles.count(); ++i) {
         ProfileChoice& c = choices[static_cast<std::size_t>(i)];
         for (const auto& k : kChoiceKeys) {
-            c.*k.field = file.GetInt(profiles.names[static_cast<std::size_t>(i)], k.key,
-                                     defChoice.*k.field);
+            c.*k.field =
+                file.GetInt(profiles.names[static_cast<std::size_t>(i)], k.key, defChoice.*k.field);
         }
     }
 }

@@ -12,8 +12,7 @@ inline constexpr std::string_view kSettingsFileName = "ruroroze.dll";
 // Fills the settings and one choice per profile (found by section name); a missing file, section
 // or key gives the defaults. Never creates the file.
 void LoadSettings(const std::string& path, const ProfileTable& profiles,
-                  const SettingsDefaults& defaults, AppSettings& settings,
-                  ProfileChoices& choices);
+                  const SettingsDefaults& defaults, AppSettings& settings, ProfileChoices& choices);
 
 // Rewrites every key in the file's order, keeping every line it does not own. False when the
 // file could not be read or written; the values then stay only in memory.

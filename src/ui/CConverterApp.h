@@ -6,7 +6,7 @@
 class CConverterApp {
 public:
     struct Options {
-        std::string programFolder;   // ending in '/'
+        std::string programFolder;    // ending in '/'
         bool closeWhenShown = false;  // close the main window as soon as it is on screen
     };
 

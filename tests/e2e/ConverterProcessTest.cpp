@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/InstanceLock.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A program folder copied from the build, with an app.ini of the test's own.
+class ConverterProcessTest : public ::testing::Test {
+protected:
+    TempDir program, runtime, temp;
+
+    void SetUp() override {
+        const std::string from = std::string(std::getenv("PROGRAM_DIR")) + "/";
+        for (const char* f : {"converter", "libzorado.so", "dsp_data.dll", "identity.ini"}) {
+            std::filesystem::copy_file(from + f, program / f);
+        }
+        SetAppName("Process Test");
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    }
+
+    void SetAppName(const std::string& name) {
+        WriteFile(program / "app.ini", "[main]\nAppName=" + name + "\n");
+    }
+
+    // Starts the copied converter; stdout and stderr go to files in the temp folder.
+    pid_t Start(std::vector<std::string> args, bool withDisplay = true) {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string kv = *e;
+            const auto eq = kv.find('=');
+            env[kv.substr(0, eq)] = eq == std::string::npos ? "" : kv.substr(eq + 1);
+        }
+        env["TMPDIR"] = temp.path();
+        env["XDG_RUNTIME_DIR"] = runtime.path();
+        env["ASAN_OPTIONS"] = "detect_leaks=0";
+        env.erase("DISPLAY");
+        env.erase("WAYLAND_DISPLAY");
+        if (withDisplay) {
+            env["QT_QPA_PLATFORM"] = "offscreen";
+        } else {
+            env.erase("QT_QPA_PLATFORM");
+        }
+        std::vector<std::string> envText, argv{program / "converter"};
+        for (auto& [k, v] : env) {
+            envText.push_back(k + "=" + v);
+        }
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> envp, argp;
+        for (auto& s : envText) {
+            envp.push_back(s.data());
+        }
+        for (auto& s : argv) {
+            argp.push_back(s.data());
+        }
+        envp.push_back(nullptr);
+        argp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (temp / "stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (temp / "stderr").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    // The exit code, or nothing when the process is still running after the wait.
+    std::optional<int> Wait(pid_t pid, std::chrono::milliseconds limit = 20s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return std::nullopt;
+    }
+
+    void Kill(pid_t pid) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+
+    // Watches the process's open files: trying the lock ourselves could win the race and turn
+    // the process we wait for into the refused one.
+    bool WaitUntilLocked(pid_t pid, const std::string& lockName) {
+        namespace fs = std::filesystem;
+        const fs::path lock = fs::path(runtime.path()) / lockName;
+        for (int i = 0; i < 2000; ++i) {
+            std::error_code ec;
+            for (const auto& fd :
+                 fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+                if (fs::read_symlink(fd.path(), ec) == lock) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(ConverterProcessTest, StartsShowsItsWindowAndEnds) {
+    EXPECT_EQ(Wait(Start({"--close-when-shown"})), 0) << ReadFile(temp / "stderr");
+}
+
+TEST_F(ConverterProcessTest, WithoutADisplayItSaysSoAndFails) {
+    const auto code = Wait(Start({"--close-when-shown"}, false));
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+    EXPECT_NE(ReadFile(temp / "stderr").find("display"), std::string::npos);
+}
+
+TEST_F(ConverterProcessTest, AnUnreadableDatabaseEndsWithExitCodeOneAndItsText) {
+    std::filesystem::remove(program / "dsp_data.dll");
+    EXPECT_EQ(Wait(Start({"--close-when-shown"})), 1);
+    EXPECT_EQ(ReadFile(temp / "stdout"), "cannot open in-file.\n");
+}
+
+TEST_F(ConverterProcessTest, OneInstanceANameOthersBesideItAndACrashBlocksNothing) {
+    const pid_t first = Start({});
+    ASSERT_TRUE(WaitUntilLocked(first, "Process%20Test.lock")) << ReadFile(temp / "stderr");
+
+    // The same name: the second start waits on its refusal box instead of opening the window.
+    const pid_t refused = Start({"--close-when-shown"});
+    EXPECT_EQ(Wait(refused, 1500ms), std::nullopt);
+    Kill(refused);
+    InstanceLock probe;
+    EXPECT_EQ(probe.Acquire("Process Test"), InstanceLock::Result::HeldElsewhere);
+
+    SetAppName("Process Test Beside");
+    EXPECT_EQ(Wait(Start({"--close-when-shown"})), 0);
+
+    Kill(first);  // dies holding the lock
+    SetAppName("Process Test");
+    EXPECT_EQ(Wait(Start({"--close-when-shown"})), 0) << ReadFile(temp / "stderr");
+}
+
+}  // namespace
