@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A started child process, without a shell and without a terminal.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // argv[0] is the program's path; false with the reason in *error when it cannot start.
+    bool Start(const std::vector<std::string>& argv, std::string* error);
+    // Waits at most sliceMs; true once the process has ended (its exit code kept).
+    bool Wait(int sliceMs);
+    bool running() const { return pid_ > 0 && !ended_; }
+    // Exit code, or 128 + signal; -1 while running.
+    int exitCode() const { return exitCode_; }
+    int pid() const { return pid_; }
+    void Kill();
+
+private:
+    int pid_ = -1;
+    int pidfd_ = -1;
+    bool ended_ = false;
+    int exitCode_ = -1;
+};

@@ -1,0 +1,104 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "Process.h"
+
+extern char** environ;
+
+ChildProcess::~ChildProcess() {
+    if (pidfd_ >= 0) {
+        ::close(pidfd_);
+    }
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* error) {
+    if (argv.empty()) {
+        *error = "no program";
+        return false;
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // No terminal and no input: the tool talks only through its arguments, the block and the port.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETSIGDEF);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        *error = std::strerror(rc);
+        return false;
+    }
+    if (pidfd_ >= 0) {
+        ::close(pidfd_);
+    }
+    pid_ = pid;
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    ended_ = false;
+    exitCode_ = -1;
+    return true;
+}
+
+bool ChildProcess::Wait(int sliceMs) {
+    if (pid_ <= 0 || ended_) {
+        return true;
+    }
+    if (pidfd_ >= 0) {
+        pollfd p{pidfd_, POLLIN, 0};
+        if (::poll(&p, 1, sliceMs) == 0) {
+            return false;
+        }
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(sliceMs);
+    while (true) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            ended_ = true;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        }
+        if (r < 0 && errno != EINTR) {
+            ended_ = true;  // not our child any more: nothing left to wait for
+            return true;
+        }
+        if (pidfd_ >= 0 || std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void ChildProcess::Kill() {
+    if (running()) {
+        // The child leads its own session: its helpers go with it.
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        while (!Wait(100)) {
+        }
+    }
+}

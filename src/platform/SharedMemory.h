@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A named block of memory shared with tools of the same user (POSIX shared memory, mode 0600).
+// The window creates it; a tool opens it by the name it was given.
+class SharedMemory {
+public:
+    SharedMemory() = default;
+    ~SharedMemory() { Close(); }
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+
+    // Creates the block zero-filled, replacing a stale one this user left behind; a size of 0
+    // means 1912. Calling it again first closes what is open. 1 on success.
+    int Create(std::string_view mappingName, int size);
+    // Opens an existing block of at least size bytes that belongs to this user. 1 on success.
+    int Open(std::string_view mappingName, int size);
+    // Unmaps; the creator also removes the name.
+    void Close();
+    void* Data() const { return view_; }
+    int size() const { return size_; }
+
+    // The system name a block name stands for.
+    static std::string SystemName(std::string_view mappingName);
+
+private:
+    void* view_ = nullptr;
+    int size_ = 0;
+    bool created_ = false;
+    std::string systemName_;
+};

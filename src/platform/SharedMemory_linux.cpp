@@ -1,0 +1,101 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "PrivateFolders.h"
+#include "SharedMemory.h"
+
+namespace {
+constexpr int kDefaultSize = 1912;
+}
+
+std::string SharedMemory::SystemName(std::string_view mappingName) {
+    // Shared memory names are one namespace for every user: the user id keeps ours apart.
+    std::string name = "/conv-" + std::to_string(::geteuid()) + "-" +
+                       EncodeFileNameComponent(mappingName);
+    return name;
+}
+
+int SharedMemory::Create(std::string_view mappingName, int size) {
+    Close();
+    if (size <= 0) {
+        size = kDefaultSize;
+    }
+    const std::string name = SystemName(mappingName);
+    int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // A crashed window leaves its block behind; only this user's own is replaced.
+        const int old = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        struct stat st {};
+        const bool ours = old >= 0 && ::fstat(old, &st) == 0 && st.st_uid == ::geteuid();
+        if (old >= 0) {
+            ::close(old);
+        }
+        if (!ours) {
+            return 0;
+        }
+        ::shm_unlink(name.c_str());
+        fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) {
+        return 0;
+    }
+    if (::ftruncate(fd, size) != 0) {
+        ::close(fd);
+        ::shm_unlink(name.c_str());
+        return 0;
+    }
+    void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (view == MAP_FAILED) {
+        ::shm_unlink(name.c_str());
+        return 0;
+    }
+    view_ = view;
+    size_ = size;
+    created_ = true;
+    systemName_ = name;
+    return 1;
+}
+
+int SharedMemory::Open(std::string_view mappingName, int size) {
+    Close();
+    if (size <= 0) {
+        size = kDefaultSize;
+    }
+    const std::string name = SystemName(mappingName);
+    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return 0;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || st.st_size < size) {
+        ::close(fd);
+        return 0;
+    }
+    void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (view == MAP_FAILED) {
+        return 0;
+    }
+    view_ = view;
+    size_ = size;
+    systemName_ = name;
+    return 1;
+}
+
+void SharedMemory::Close() {
+    if (view_ != nullptr) {
+        ::munmap(view_, static_cast<size_t>(size_));
+    }
+    if (created_) {
+        ::shm_unlink(systemName_.c_str());
+    }
+    view_ = nullptr;
+    size_ = 0;
+    created_ = false;
+    systemName_.clear();
+}
