@@ -128,11 +128,10 @@ bool PostPortMessage(std::string_view blockName, int32_t window, PortMessage mes
     if (fd < 0) {
         return false;
     }
-    const int32_t data[3] = {static_cast<int32_t>(message.message), message.wParam,
-                             message.lParam};
-    const bool ok = ::sendto(fd, data, sizeof data, MSG_DONTWAIT,
-                             reinterpret_cast<sockaddr*>(&addr), sizeof addr) ==
-                    static_cast<ssize_t>(sizeof data);
+    const int32_t data[3] = {static_cast<int32_t>(message.message), message.wParam, message.lParam};
+    const bool ok =
+        ::sendto(fd, data, sizeof data, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr),
+                 sizeof addr) == static_cast<ssize_t>(sizeof data);
     ::close(fd);
     return ok;
 }

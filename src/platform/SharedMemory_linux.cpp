@@ -14,8 +14,8 @@ constexpr int kDefaultSize = 1912;
 
 std::string SharedMemory::SystemName(std::string_view mappingName) {
     // Shared memory names are one namespace for every user: the user id keeps ours apart.
-    std::string name = "/conv-" + std::to_string(::geteuid()) + "-" +
-                       EncodeFileNameComponent(mappingName);
+    std::string name =
+        "/conv-" + std::to_string(::geteuid()) + "-" + EncodeFileNameComponent(mappingName);
     return name;
 }
 
@@ -48,7 +48,8 @@ int SharedMemory::Create(std::string_view mappingName, int size) {
         ::shm_unlink(name.c_str());
         return 0;
     }
-    void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* view =
+        ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     if (view == MAP_FAILED) {
         ::shm_unlink(name.c_str());
@@ -76,7 +77,8 @@ int SharedMemory::Open(std::string_view mappingName, int size) {
         ::close(fd);
         return 0;
     }
-    void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* view =
+        ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     if (view == MAP_FAILED) {
         return 0;

@@ -1,0 +1,181 @@
+#include "engine/EngineRunner.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+#include "engine/ArgumentText.h"
+#include "engine/EngineBlock.h"
+#include "engine/EngineProgress.h"
+#include "platform/MessagePort.h"
+#include "platform/SharedMemory.h"
+#include "support/FakePrompter.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct SteadyClock : TickClock {
+    uint32_t TickMs() override {
+        using namespace std::chrono;
+        return static_cast<uint32_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+};
+
+struct NullView : ProgressView {
+    int updates = 0;
+    void SetProgressPos(int) override { ++updates; }
+    void SetRowStatus(int, const std::string&) override {}
+    void SetProgressText(const std::string&) override {}
+    void SetElapsedText(const std::string&) override {}
+};
+
+// Plays the window's event loop: drains the port into the progress display.
+struct PortPump : EventPump {
+    MessagePort& port;
+    BatchProgressState batch;
+    NullView view;
+    SteadyClock clock;
+    std::vector<int> received;
+    int pumps = 0;
+    std::function<void()> onPump;
+
+    explicit PortPump(MessagePort& p) : port(p) {}
+    void PumpMessages() override {
+        ++pumps;
+        for (const PortMessage& m : port.Drain()) {
+            if (m.message == kEngineProgressMessage) {
+                received.push_back(m.lParam);
+                OnEngineProgress(m.wParam, m.lParam, batch, view, clock);
+            }
+        }
+        if (onPump) {
+            onPump();
+        }
+    }
+};
+
+// A window's side of one run: block, port and runner, in a private runtime folder.
+class EngineRunnerTest : public ::testing::Test {
+protected:
+    TempDir runtime;
+    std::string blockName = "Runner_Test_" + std::to_string(::getpid());
+    SharedMemory memory;
+    MessagePort port;
+    FakePrompter prompter;
+    EngineBlock* block = nullptr;
+
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        ASSERT_EQ(memory.Create(blockName, 0), 1);
+        block = static_cast<EngineBlock*>(memory.Data());
+        ASSERT_TRUE(port.Bind(blockName, 4242));
+        block->notifyWindow = 4242;
+        block->status = EngineBlock::kStatusFailed;
+    }
+
+    std::string Args(const std::string& extra) {
+        return " -sfm " + QuoteArgument(blockName) + extra;
+    }
+};
+
+TEST_F(EngineRunnerTest, TheBlockIsZeroFilledPrivateAndGoneAfterClose) {
+    const std::string shm = "/dev/shm" + SharedMemory::SystemName(blockName);
+    struct stat st {};
+    ASSERT_EQ(::stat(shm.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, EngineBlock::kSize);
+    SharedMemory fresh;
+    ASSERT_EQ(fresh.Create(blockName + "_2", 0), 1);
+    const auto* bytes = static_cast<const unsigned char*>(fresh.Data());
+    for (int i = 0; i < EngineBlock::kSize; ++i) {
+        ASSERT_EQ(bytes[i], 0) << i;
+    }
+    const std::string fresh2 = "/dev/shm" + SharedMemory::SystemName(blockName + "_2");
+    fresh.Close();
+    EXPECT_NE(::stat(fresh2.c_str(), &st), 0);
+    SharedMemory absent;
+    EXPECT_EQ(absent.Open(blockName + "_2", 0), 0);
+}
+
+TEST_F(EngineRunnerTest, ProgressArrivesThroughThePortWhileTheToolRuns) {
+    PortPump pump(port);
+    EngineRunner runner(prompter, pump, "converter");
+    ASSERT_EQ(runner.StartTool(FAKE_TOOL, Args(" -progress 1000,2000,3000,4000,5000,6000 "
+                                               "-interval 60 -status 0")),
+              1);
+    runner.WaitForTool(50);
+    EXPECT_EQ(pump.received, (std::vector<int>{1000, 2000, 3000, 4000, 5000, 6000}));
+    EXPECT_GT(pump.pumps, 4);
+    EXPECT_GE(pump.view.updates, 1);
+    EXPECT_LT(pump.view.updates, 6);  // throttled
+    EXPECT_EQ(block->status, EngineBlock::kStatusOk);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(EngineRunnerTest, AMissingToolIsReportedWithItsPath) {
+    PortPump pump(port);
+    EngineRunner runner(prompter, pump, "converter");
+    EXPECT_EQ(runner.StartTool(runtime / "no/such/rav", Args("")), 0);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "Error! Fail to load " + runtime.path() + "no/such/rav .");
+    EXPECT_EQ(prompter.shown[0].title, "converter");
+    runner.WaitForTool(50);  // nothing to wait for
+}
+
+TEST_F(EngineRunnerTest, AToolThatDiesWithoutAStatusCountsAsFailed) {
+    PortPump pump(port);
+    EngineRunner runner(prompter, pump, "converter");
+    ASSERT_EQ(runner.StartTool(FAKE_TOOL, Args(" -progress 10 -crash")), 1);
+    runner.WaitForTool(50);
+    EXPECT_EQ(block->status, EngineBlock::kStatusFailed);
+}
+
+TEST_F(EngineRunnerTest, StopEndsTheToolSoon) {
+    PortPump pump(port);
+    EngineRunner runner(prompter, pump, "converter");
+    std::chrono::steady_clock::time_point stopped;
+    pump.onPump = [&] {
+        if (pump.pumps == 5) {
+            OnStop(prompter, *block);
+            stopped = std::chrono::steady_clock::now();
+        }
+    };
+    ASSERT_EQ(runner.StartTool(FAKE_TOOL, Args(" -wait-abort")), 1);
+    runner.WaitForTool(50);
+    const auto waited = std::chrono::steady_clock::now() - stopped;
+    EXPECT_LT(waited, std::chrono::seconds(1));
+    EXPECT_EQ(block->status, EngineBlock::kStatusStopped);
+    EXPECT_EQ(ReadAbortRequest(*block), 1);
+}
+
+TEST_F(EngineRunnerTest, OnlyTheSameUserCanPostToThePort) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to play another user";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        // Even when the folder lets it through, the port drops a stranger's message.
+        PostPortMessage(blockName, 4242, {kEngineProgressMessage, 0, 77});
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(PostPortMessage(blockName, 4242, {kEngineProgressMessage, 0, 5}));
+    ASSERT_TRUE(port.WaitReadable(1000));
+    const auto messages = port.Drain();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].lParam, 5);
+}
+
+}  // namespace
