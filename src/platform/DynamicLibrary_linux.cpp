@@ -3,7 +3,8 @@
 #include "DynamicLibrary.h"
 
 void* OpenLibrary(const std::string& path) {
-    return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // dlopen("") would hand back the program itself.
+    return path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void* FindLibrarySymbol(void* library, const char* name) {

@@ -128,7 +128,8 @@ IniDocument::IniDocument(std::string_view text) {
                 crlf_ = !line.empty() && line.back() == '\r';
                 sawEol = true;
             }
-            if (!line.empty() && line.back() == '\r') {
+            // A stray CR in an LF file stays part of its line.
+            if (crlf_ && !line.empty() && line.back() == '\r') {
                 line.remove_suffix(1);
             }
         }
@@ -188,6 +189,17 @@ bool IniDocument::Save(const std::string& path) const {
             target = real;
             std::free(real);
         }
+    } else if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link to a file not made yet: the file is made where the link points.
+        char link[4096];
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+        if (n > 0) {
+            const std::string to(link, static_cast<std::size_t>(n));
+            const auto slash = path.rfind('/');
+            target = to.front() == '/' || slash == std::string::npos
+                         ? to
+                         : path.substr(0, slash + 1) + to;
+        }
     }
     const auto slash = target.rfind('/');
     const std::string folder =
@@ -224,6 +236,7 @@ bool IniDocument::Save(const std::string& path) const {
 }
 
 int IniDocument::FindSection(std::string_view section) const {
+    section = Trim(section);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         std::string_view name;
         if (ParseSection(lines_[i], &name) && EqualNoCase(name, section)) {
@@ -234,6 +247,7 @@ int IniDocument::FindSection(std::string_view section) const {
 }
 
 int IniDocument::FindKey(int sectionLine, std::string_view key) const {
+    key = Trim(key);
     for (std::size_t i = static_cast<std::size_t>(sectionLine) + 1; i < lines_.size(); ++i) {
         std::string_view name, value;
         if (ParseSection(lines_[i], &name)) {

@@ -114,6 +114,10 @@ int DeleteFolderTree(const std::string& folder) {
         return 0;
     }
     std::error_code ec;
+    const auto resolved = std::filesystem::canonical(target, ec);
+    if (ec || resolved == resolved.root_path()) {
+        return 0;  // never the root, however it is spelled
+    }
     std::filesystem::remove_all(target, ec);
     return ec ? 0 : 1;
 }

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+// The number the system knows this process by.
+int CurrentProcessId();
+
 // A started child process, without a shell and without a terminal.
 class ChildProcess {
 public:

@@ -15,6 +15,10 @@
 
 extern char** environ;
 
+int CurrentProcessId() {
+    return static_cast<int>(::getpid());
+}
+
 ChildProcess::~ChildProcess() {
     if (pidfd_ >= 0) {
         ::close(pidfd_);

@@ -1,0 +1,311 @@
+#include "platform/PathUtils.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+bool IsDir(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A sparse file of the size asked for; false where the file system cannot hold it.
+bool MakeSparseFile(const std::string& path, uint64_t size) {
+    WriteFile(path, "");
+    return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+TEST(PathUtilsTest, FormatDuration) {
+    const struct {
+        double seconds;
+        const char* text;
+        const char* compact;
+    } cases[] = {
+        {0, "00:00:00", "000000"},
+        {59, "00:00:59", "000059"},
+        {59.999, "00:00:59", "000059"},
+        {60, "00:01:00", "000100"},
+        {3599, "00:59:59", "005959"},
+        {3725.9, "01:02:05", "010205"},
+        {86399, "23:59:59", "235959"},
+        {99 * 3600 + 59 * 60 + 59, "99:59:59", "995959"},
+        {100 * 3600, "100:00:00", "1000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatDuration(c.seconds), c.text) << c.seconds;
+        EXPECT_EQ(FormatDurationCompact(c.seconds), c.compact) << c.seconds;
+    }
+}
+
+TEST(PathUtilsTest, FormatDurationSurvivesAbsurdInput) {
+    const double inputs[] = {
+        std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        1e300,
+        -1e300,
+        9.3e18,
+        std::numeric_limits<double>::max(),
+        -1,
+    };
+    for (const double seconds : inputs) {
+        EXPECT_FALSE(FormatDuration(seconds).empty()) << seconds;
+        EXPECT_FALSE(FormatDurationCompact(seconds).empty()) << seconds;
+    }
+}
+
+TEST(PathUtilsTest, ParseDurationCompact) {
+    const struct {
+        const char* text;
+        int seconds;
+    } cases[] = {
+        {"000059", 59},   {"010205", 3725}, {"995959", 359999}, {"000000", 0}, {"xx0059", 59},
+        {"01xx05", 3605}, {"0102zz", 3720}, {"zzzzzz", 0},      {"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseDurationCompact(c.text), c.seconds) << c.text;
+    }
+}
+
+TEST(PathUtilsTest, CompactDurationRoundTrips) {
+    for (int seconds = 0; seconds < 100 * 3600; seconds += 37) {
+        ASSERT_EQ(ParseDurationCompact(FormatDurationCompact(seconds)), seconds);
+    }
+    EXPECT_EQ(ParseDurationCompact(FormatDurationCompact(359999)), 359999);
+}
+
+TEST(PathUtilsTest, FormatByteSize) {
+    const struct {
+        uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0.00 MB"},
+        {kMiB, "1.00 MB"},
+        {kMiB + kMiB / 2, "1.50 MB"},
+        {1023 * kMiB, "1023.00 MB"},
+        {1024 * kMiB - 1, "1024.00 MB"},
+        {1024 * kMiB - 6000, "1023.99 MB"},
+        {1024 * kMiB, "1.00 GB"},
+        {1536 * kMiB, "1.50 GB"},
+        {4096 * kMiB - 1, "4.00 GB"},
+        {4096 * kMiB, "4.00 GB"},
+        {4096 * kMiB + 5, "4.00 GB"},
+        {4608 * kMiB, "4.50 GB"},
+        {10240 * kMiB, "10.00 GB"},
+        {uint64_t{1} << 50, "1048576.00 GB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatByteSize(c.bytes), c.text) << c.bytes;
+    }
+}
+
+TEST(PathUtilsTest, FileSizeOfRealFiles) {
+    const struct {
+        uint64_t bytes;
+        uint32_t low;
+        const char* text;
+    } cases[] = {
+        {0, 0, "0.00 MB"},
+        {100, 100, "0.00 MB"},
+        {kMiB + kMiB / 2, static_cast<uint32_t>(kMiB + kMiB / 2), "1.50 MB"},
+        {1024 * kMiB - 1, static_cast<uint32_t>(1024 * kMiB - 1), "1024.00 MB"},
+        {1024 * kMiB, static_cast<uint32_t>(1024 * kMiB), "1.00 GB"},
+        {4096 * kMiB + 5, 5, "4.00 GB"},
+        {4608 * kMiB, static_cast<uint32_t>(512 * kMiB), "4.50 GB"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir / ("sparse-" + std::to_string(c.bytes));
+        if (!MakeSparseFile(path, c.bytes)) {
+            GTEST_SKIP() << "no sparse file of " << c.bytes << " bytes here";
+        }
+        EXPECT_EQ(GetFileSize32(path), c.low) << c.bytes;
+        EXPECT_EQ(FormatFileSize(path), c.text) << c.bytes;
+        ::unlink(path.c_str());
+    }
+    EXPECT_EQ(GetFileSize32(dir / "missing"), 0u);
+}
+
+TEST(PathUtilsTest, MakeFolderPathCreatesEveryLevel) {
+    const char* suffixes[] = {"A/B", "A/B/", "A//B", "A/B//"};
+    for (const char* suffix : suffixes) {
+        TempDir base;
+        EXPECT_EQ(MakeFolderPath(base / suffix), 1) << suffix;
+        EXPECT_TRUE(IsDir(base / "A")) << suffix;
+        EXPECT_TRUE(IsDir(base / "A/B")) << suffix;
+        EXPECT_EQ(MakeFolderPath(base / suffix), 1) << "again: " << suffix;
+    }
+    EXPECT_EQ(MakeFolderPath(""), 1);
+    TempDir existing;
+    EXPECT_EQ(MakeFolderPath(existing.path()), 1);
+}
+
+TEST(PathUtilsTest, MakeFolderPathStopsAtAFile) {
+    TempDir base;
+    WriteFile(base / "A", "a file, not a folder");
+    EXPECT_EQ(MakeFolderPath(base / "A/B"), 0);
+    EXPECT_EQ(MakeFolderPath(base / "A/B/C/"), 0);
+    EXPECT_TRUE(IsFile(base / "A"));
+    EXPECT_EQ(ReadFile(base / "A"), "a file, not a folder");
+    EXPECT_FALSE(Exists(base / "A/B"));
+}
+
+TEST(PathUtilsTest, DeleteFolderTreeRemovesEverything) {
+    TempDir dir;
+    const std::string tree = dir / "tree";
+    ASSERT_EQ(MakeFolderPath(tree + "/a/b/c"), 1);
+    WriteFile(tree + "/top.txt", "1");
+    WriteFile(tree + "/a/b/c/deep.txt", "2");
+    WriteFile(tree + "/a/.hidden", "3");
+    EXPECT_EQ(DeleteFolderTree(tree + "/"), 1);
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_TRUE(IsDir(dir.path()));
+}
+
+TEST(PathUtilsTest, DeleteFolderTreeDoesNotFollowLinks) {
+    TempDir dir;
+    const std::string outside = dir / "outside";
+    ASSERT_EQ(MakeFolderPath(outside + "/sub"), 1);
+    WriteFile(outside + "/precious.txt", "keep");
+    WriteFile(outside + "/sub/also.txt", "keep");
+    const std::string tree = dir / "tree";
+    ASSERT_EQ(MakeFolderPath(tree + "/inner"), 1);
+    ASSERT_EQ(::symlink(outside.c_str(), (tree + "/folder-link").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/precious.txt").c_str(), (tree + "/inner/file-link").c_str()),
+              0);
+
+    EXPECT_EQ(DeleteFolderTree(tree + "/"), 1);
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_EQ(ReadFile(outside + "/precious.txt"), "keep");
+    EXPECT_EQ(ReadFile(outside + "/sub/also.txt"), "keep");
+
+    // A link named as the folder itself is not a folder to empty.
+    const std::string link = dir / "link-to-outside";
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    EXPECT_EQ(DeleteFolderTree(link + "/"), 0);
+    EXPECT_EQ(ReadFile(outside + "/precious.txt"), "keep");
+}
+
+TEST(PathUtilsTest, DeleteFolderTreeRefusesWhatIsNoFolder) {
+    TempDir dir;
+    WriteFile(dir / "file", "x");
+    EXPECT_EQ(DeleteFolderTree(dir / "missing/"), 0);
+    EXPECT_EQ(DeleteFolderTree(dir / "file/"), 0);
+    EXPECT_EQ(ReadFile(dir / "file"), "x");
+    EXPECT_EQ(DeleteFolderTree(""), 0);
+}
+
+// The root itself is only ever tried inside a child shut in a test folder, so a failure
+// empties nothing but that folder.
+TEST(PathUtilsTest, DeleteFolderTreeNeverTakesTheRoot) {
+    const char* roots[] = {"/", "//", "///"};
+    for (const char* root : roots) {
+        TempDir jail;
+        ASSERT_EQ(MakeFolderPath(jail / "sub"), 1);
+        WriteFile(jail / "sub/sentinel", "still here");
+        const int result = RunConfined(jail.path(), [&] { return DeleteFolderTree(root); });
+        if (result == kNoConfinement) {
+            GTEST_SKIP() << "cannot shut a child in a folder here";
+        }
+        EXPECT_EQ(result, 0) << root;
+        EXPECT_EQ(ReadFile(jail / "sub/sentinel"), "still here") << root;
+    }
+}
+
+TEST(PathUtilsTest, FileAndFolderExist) {
+    TempDir dir;
+    WriteFile(dir / "file.txt", "x");
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        int file;  // -1: either answer will do
+        int folder;
+    } cases[] = {
+        {"", 0, 0},
+        {dir / "file.txt", 1, 0},
+        {dir / "folder", -1, 1},
+        {dir / "folder/", -1, 1},
+        {dir / "missing", 0, 0},
+        {dir / "file.txt/", 0, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.file >= 0) {
+            EXPECT_EQ(FileExists(c.path), c.file) << c.path;
+        }
+        EXPECT_EQ(FolderExists(c.path), c.folder) << c.path;
+    }
+}
+
+TEST(PathUtilsTest, FreeSpace) {
+    TempDir dir;
+    EXPECT_GE(GetFreeSpaceMB(dir.path()), 0);
+    EXPECT_EQ(GetFreeSpaceMB(dir / "missing/folder"), -1);
+    EXPECT_EQ(GetFreeSpaceMB(""), -1);
+}
+
+TEST(PathUtilsTest, GetFolderOfPath) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"/a/b/c.avi", "/a/b/"}, {"c.avi", ""},        {"", ""}, {"/c.avi", "/"}, {"a/b/", "a/b/"},
+        {"a\\b.avi", ""},        {"x/a\\b.avi", "x/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetFolderOfPath(c.path), c.folder) << c.path;
+    }
+}
+
+TEST(PathUtilsTest, DoubleBackslashes) {
+    const struct {
+        const char* text;
+        const char* doubled;
+    } cases[] = {
+        {"", ""},
+        {"plain/path", "plain/path"},
+        {"C:\\Video\\a.avi", "C:\\\\Video\\\\a.avi"},
+        {"\\\\", "\\\\\\\\"},
+        {"end\\", "end\\\\"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DoubleBackslashes(c.text), c.doubled) << c.text;
+    }
+}
+
+TEST(PathUtilsTest, NoWindowsVersionHolds) {
+    EXPECT_EQ(IsWindowsMajor5(), 0);
+    EXPECT_EQ(IsWindowsMajor6(), 0);
+}
+
+TEST(PathUtilsTest, AppFolderHoldsThisTestProgram) {
+    const std::string folder = GetAppFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.front(), '/');
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(IsFile(folder + "platform_tests")) << folder;
+    EXPECT_EQ(GetFolderOfPath(folder + "x"), folder);
+}
+
+}  // namespace
