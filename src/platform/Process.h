@@ -14,7 +14,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // argv[0] is the program's path; false with the reason in *error when it cannot start.
+    // argv[0] is the program's path (a bare name is looked up in PATH); false with the reason in
+    // *error when it cannot start.
     bool Start(const std::vector<std::string>& argv, std::string* error);
     // Waits at most sliceMs; true once the process has ended (its exit code kept).
     bool Wait(int sliceMs);

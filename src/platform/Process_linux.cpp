@@ -50,7 +50,10 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* erro
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    // A bare name is looked up in PATH, as a shell would; a path is taken as it is.
+    const bool bare = argv[0].find('/') == std::string::npos;
+    const int rc = bare ? ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
+                        : ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {

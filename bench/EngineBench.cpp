@@ -1,0 +1,174 @@
+// The engine against FFmpeg run directly, each measured in this run on the same clips:
+//   conversion wall time vs the equivalent ffmpeg command (target at most 1.03),
+//   identification of a 30-second 720p H.264 clip vs one bare ffprobe run (at most 1.5),
+//   cpuUsage 1 and 2 vs cpuUsage 0 (1.18 and 1.43, within 0.06).
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "EngineRequest.h"
+#include "engine/ArgumentText.h"
+#include "engine/EngineBlock.h"
+#include "platform/MessagePort.h"
+#include "platform/Process.h"
+#include "platform/SharedMemory.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double Run(const std::vector<std::string>& argv) {
+    ChildProcess p;
+    std::string error;
+    const auto start = Clock::now();
+    if (!p.Start(argv, &error)) {
+        std::fprintf(stderr, "cannot start %s: %s\n", argv[0].c_str(), error.c_str());
+        std::exit(1);
+    }
+    while (!p.Wait(1000)) {
+    }
+    if (p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed (%d)\n", argv[0].c_str(), p.exitCode());
+        std::exit(1);
+    }
+    return Seconds(Clock::now() - start);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Window {
+    std::string blockName = "Engine_Bench_" + std::to_string(::getpid());
+    SharedMemory memory;
+    MessagePort port;
+    EngineBlock* block = nullptr;
+
+    Window() {
+        if (!memory.Create(blockName, EngineBlock::kSize) || !port.Bind(blockName, 1)) {
+            std::fprintf(stderr, "cannot create the block or the port\n");
+            std::exit(1);
+        }
+        block = static_cast<EngineBlock*>(memory.Data());
+    }
+    void Prepare(int convertMode, int cpuUsage, int totalSeconds) {
+        std::memset(block, 0, EngineBlock::kSize);
+        block->notifyWindow = 1;
+        block->status = 1;
+        block->convertMode = convertMode;
+        block->cpuUsage = cpuUsage;
+        block->totalSeconds = totalSeconds;
+    }
+    // Runs the engine like the window's runner: the argument text split by the same rules.
+    double Engine(const std::string& argumentText) {
+        std::vector<std::string> argv = SplitArgumentText(argumentText);
+        argv.insert(argv.begin(), RAV);
+        const double t = Run(argv);
+        port.Drain();
+        if (block->status != 0) {
+            std::fprintf(stderr, "engine status %d for%s\n", block->status, argumentText.c_str());
+            std::exit(1);
+        }
+        return t;
+    }
+};
+
+}  // namespace
+
+int main() {
+    char folder[] = "/tmp/bench-engine-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        return 1;
+    }
+    const std::string dir = std::string(folder) + "/";
+    ::setenv("XDG_RUNTIME_DIR", folder, 1);
+    const std::string clip = dir + "clip.mp4", hd = dir + "hd.mp4";
+    Run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-f",
+         "lavfi", "-i", "sine=f=440:sample_rate=48000", "-t", "20", "-c:v", "libx264", "-c:a",
+         "aac", "-shortest", clip});
+    Run({"ffmpeg",
+         "-v",
+         "error",
+         "-f",
+         "lavfi",
+         "-i",
+         "testsrc2=size=1280x720:rate=30",
+         "-f",
+         "lavfi",
+         "-i",
+         "sine=f=440",
+         "-t",
+         "30",
+         "-c:v",
+         "libx264",
+         "-preset",
+         "ultrafast",
+         "-c:a",
+         "aac",
+         "-shortest",
+         hd});
+
+    Window w;
+    const std::string options =
+        "-ovc lavc -lavcopts vcodec=mpeg4:vbitrate=1200:aspect=16/9 -ffourcc DX50 "
+        "-vf scale=640:-3,harddup -ofps 25.000000 -oac mp3lame -lameopts cbr:br=128 "
+        "-srate 44100 -channels 2 -af volume=0  -idx";
+    auto engineText = [&](const std::string& out) {
+        return " -sfm " + w.blockName + " " + QuoteArgument(clip) + " " + options + " -o " +
+               QuoteArgument(out);
+    };
+    EngineRequest request;
+    std::string error;
+    if (!ParseEngineArguments(SplitArgumentText(engineText(dir + "x.avi")), &request, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    int n = 0;
+    std::vector<double> engine, direct, cpu1, cpu2;
+    for (int i = 0; i < 5; ++i) {
+        w.Prepare(1, 0, 20);
+        engine.push_back(w.Engine(engineText(dir + "e" + std::to_string(n++) + ".avi")));
+        std::vector<std::string> cmd =
+            BuildFfmpegCommand(request, {clip}, dir + "d" + std::to_string(n++) + ".avi");
+        direct.push_back(Run(cmd));
+    }
+    for (int i = 0; i < 3; ++i) {
+        w.Prepare(1, 1, 20);
+        cpu1.push_back(w.Engine(engineText(dir + "c" + std::to_string(n++) + ".avi")));
+        w.Prepare(1, 2, 20);
+        cpu2.push_back(w.Engine(engineText(dir + "c" + std::to_string(n++) + ".avi")));
+    }
+    std::vector<double> identify, probe;
+    const std::string idText = " -sfm " + w.blockName + " -endpos 3 " + QuoteArgument(hd) +
+                               " -oac mp3lame -ovc lavc -of mpeg -lameopts abr:br=192:mode=0"
+                               " -lavcopts vcodec=mpeg1video:keyint=12 -mpegopts format=mpeg1"
+                               " -ofps 23.976025 -o " +
+                               QuoteArgument(dir + "test.mpg");
+    for (int i = 0; i < 7; ++i) {
+        w.Prepare(0, 0, 0);
+        identify.push_back(w.Engine(idText));
+        probe.push_back(Run({"ffprobe", "-v", "quiet", hd}));
+    }
+    const double conv = Median(engine) / Median(direct);
+    const double id = Median(identify) / Median(probe);
+    const double r1 = Median(cpu1) / Median(engine), r2 = Median(cpu2) / Median(engine);
+    std::printf("conversion: engine %.3f s, ffmpeg %.3f s, ratio %.3f (target at most 1.03)\n",
+                Median(engine), Median(direct), conv);
+    std::printf("identification: engine %.3f s, ffprobe %.3f s, ratio %.3f (target at most 1.5)\n",
+                Median(identify), Median(probe), id);
+    std::printf("cpuUsage 1: ratio %.3f (target 1.18 +- 0.06)\n", r1);
+    std::printf("cpuUsage 2: ratio %.3f (target 1.43 +- 0.06)\n", r2);
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return 0;
+}
