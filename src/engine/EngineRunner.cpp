@@ -15,7 +15,7 @@ int EngineRunner::StartTool(const std::string& program, const std::string& argum
     std::string error;
     if (!process_.Start(argv, &error)) {
         prompter_.Show("Error! Fail to load " + program + " .", errorTitle_, Prompter::Buttons::Ok,
-                       Prompter::Icon::Error);
+                       Prompter::Icon::None);
         return 0;
     }
     return 1;

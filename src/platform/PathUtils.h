@@ -23,6 +23,8 @@ int MakeFolderPath(const std::string& path);
 // 1024 that rounds the figure down; -1 when the file system cannot be queried.
 int64_t GetFreeSpaceMB(const std::string& path);
 uint32_t GetFileSize32(const std::string& path);
+// The whole size; false when the file cannot be asked about.
+bool GetFileSize64(const std::string& path, uint64_t* size);
 std::string FormatFileSize(const std::string& path);
 // The size text for a byte count: "%.2f MB" below 1024 megabytes, else "%.2f GB".
 std::string FormatByteSize(uint64_t bytes);

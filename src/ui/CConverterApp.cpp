@@ -22,10 +22,11 @@ int CConverterApp::Run() {
     env.programFolder = options_.programFolder;
     env.prompter = &prompter;
     env.runMainWindow = [this, &prompter](AppGlobals& globals) {
-        CConverterDlg dlg(globals);
+        CConverterDlg dlg(globals, options_.programFolder);
         prompter.SetOwner(&dlg);
+        dlg.show();
         if (options_.closeWhenShown) {
-            QTimer::singleShot(0, &dlg, &QDialog::accept);
+            QTimer::singleShot(0, &dlg, &QDialog::close);
         }
         dlg.exec();
         prompter.SetOwner(nullptr);

@@ -1,29 +1,717 @@
 #include "CConverterDlg.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCollator>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
+#include "CAboutDlg.h"
+#include "CFolderBrowser.h"
+#include "CSizeRange.h"
+#include "DialogUnits.h"
 #include "EnginePort.h"
+#include "QtEventPump.h"
+#include "QtPrompter.h"
+#include "SourceRowsModel.h"
 #include "app/AppGlobals.h"
+#include "engine/DecoderScript.h"
 #include "engine/EngineBlock.h"
+#include "engine/EngineRunner.h"
 #include "identity/ZorAdo.h"
+#include "platform/PathUtils.h"
+#include "platform/PrivateFolders.h"
 #include "platform/Process.h"
+#include "profiles/SettingsStore.h"
+#include "sources/MediaProbe.h"
 
-CConverterDlg::CConverterDlg(AppGlobals& globals, QWidget* parent)
-    : QDialog(parent), globals_(globals), notifyWindow_(CurrentProcessId()) {
-    setWindowTitle(QString::fromLocal8Bit(globals_.appTitle.c_str()));
+namespace {
+
+constexpr const char* kBusyText = "Converting, don't allow this operation!";
+
+QString Local(const std::string& s) {
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string Local8(const QString& s) {
+    return s.toLocal8Bit().toStdString();
+}
+
+// "Video|*.avi;*.mpg|All Files|*.*||" as Qt's file dialog wants it.
+QStringList QtNameFilters(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) {
+            break;
+        }
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        patterns.replace("*.*", "*");
+        out << QString("%1 (%2)").arg(parts[i], patterns);
+    }
+    return out;
+}
+
+}  // namespace
+
+CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWidget* parent)
+    : QDialog(parent),
+      globals_(globals),
+      programFolder_(std::move(programFolder)),
+      notifyWindow_(CurrentProcessId()),
+      ownPrompter_(std::make_unique<QtPrompter>(this)),
+      prompter_(ownPrompter_.get()),
+      pump_(std::make_unique<QtEventPump>()) {
+    setWindowTitle(Local(globals_.appTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    resize(760, 560);
+    setAcceptDrops(true);
+    globals_.isJoinerEdition = std::strstr(zorado_app_name(), "Dizid Odarez") != nullptr ? 1 : 0;
+
     if (!sharedMemory_.Create(globals_.blockName, EngineBlock::kSize)) {
         std::cerr << "converter: cannot create the engine block " << globals_.blockName << "\n";
     }
     port_ = new EnginePort(globals_.blockName, notifyWindow_, this);
-    globals_.isJoinerEdition = std::strstr(zorado_app_name(), "Dizid Odarez") != nullptr ? 1 : 0;
+
+    openUrl_ = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    BuildLayout();
+
+    script_ =
+        std::make_unique<DecoderScript>(GetPrivateTempFolder(globals_.appName), zorado_buynow());
+    SetPrompter(nullptr);
+
+    folderBox_->setText(Local(globals_.settings.OutputFolder));
+    ConfigureDiscGauge("", 0);
+    ShowGaugeGroup(false);
 }
 
 CConverterDlg::~CConverterDlg() = default;
 
+void CConverterDlg::BuildLayout() {
+    QFont font("Arial");
+    font.setPointSize(9);
+    setFont(font);
+    const DialogUnits du(font);
+    setFixedSize(du.x(435), du.y(258));
+
+    struct TopButton {
+        const char* text;
+        int x;
+        void (CConverterDlg::*command)();
+    };
+    const TopButton top[] = {
+        {"&Add Files", 4, &CConverterDlg::OnAddFiles},
+        {"R&emove", 48, &CConverterDlg::OnRemove},
+        {"&Convert", 92, nullptr},
+        {"&Settings", 139, nullptr},
+        {"A&bout", 227, &CConverterDlg::OnAbout},
+        {"H&ome", 271, &CConverterDlg::OnHome},
+        {"&Help", 315, &CConverterDlg::OnHelp},
+        {"E&xit", 362, &CConverterDlg::OnExit},
+    };
+    for (const TopButton& b : top) {
+        auto* button = new QPushButton(b.text, this);
+        button->setObjectName(QString(b.text).remove('&'));
+        button->setGeometry(du.rect(b.x, 2, 42, 40));
+        button->setAutoDefault(false);
+        if (b.command != nullptr) {
+            connect(button, &QPushButton::clicked, this, b.command);
+        }
+    }
+    for (int x : {136, 360}) {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setGeometry(du.rect(x, 7, 2, 31));
+    }
+
+    rows_ = new SourceRowsModel(this);
+    list_ = new QTableView(this);
+    list_->setObjectName("SourceList");
+    list_->setModel(rows_);
+    list_->setGeometry(du.rect(4, 45, 412, 105));
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setShowGrid(true);
+    list_->setWordWrap(false);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+    const int widths[] = {415, 75, 70, 70, 60};
+    for (int c = 0; c < SourceRowsModel::kColumns; ++c) {
+        list_->setColumnWidth(c, widths[c]);
+    }
+    list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
+    connect(list_, &QTableView::doubleClicked, this, [this] { OnProperties(); });
+    // The refresh runs after the change that caused it has finished.
+    connect(rows_, &SourceRowsModel::checkChanged, this, [this] {
+        QMetaObject::invokeMethod(this, &CConverterDlg::UpdateTotals, Qt::QueuedConnection);
+    });
+
+    struct SideButton {
+        const char* name;
+        int y;
+        QStyle::StandardPixmap icon;
+        void (CConverterDlg::*command)();
+    };
+    const SideButton side[] = {
+        {"Add", 57, QStyle::SP_FileDialogNewFolder, &CConverterDlg::OnAddFiles},
+        {"Remove", 69, QStyle::SP_DialogDiscardButton, &CConverterDlg::OnRemove},
+        {"Remove All", 81, QStyle::SP_TrashIcon, &CConverterDlg::OnRemoveAll},
+        {"Move Up", 94, QStyle::SP_ArrowUp, &CConverterDlg::OnMoveUp},
+        {"Move Down", 106, QStyle::SP_ArrowDown, &CConverterDlg::OnMoveDown},
+        {"Split", 119, QStyle::SP_MediaSeekForward, &CConverterDlg::OnSplit},
+        {"Subtitle", 130, QStyle::SP_FileDialogDetailedView, &CConverterDlg::OnSubtitle},
+    };
+    for (const SideButton& b : side) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString("Side ") + b.name);
+        button->setToolTip(b.name);
+        button->setIcon(style()->standardIcon(b.icon));
+        button->setGeometry(du.rect(420, b.y, 12, 13));
+        connect(button, &QToolButton::clicked, this, b.command);
+        if (std::strcmp(b.name, "Subtitle") == 0) {
+            subtitleButton_ = button;
+            button->setVisible(zorado_is_sub() == 1);
+        }
+    }
+
+    auto* folderLabel = new QLabel("Output Folder:", this);
+    folderLabel->setGeometry(du.rect(4, 158, 50, 10));
+    folderBox_ = new QLineEdit(this);
+    folderBox_->setObjectName("OutputFolder");
+    folderBox_->setEnabled(false);
+    folderBox_->setGeometry(du.rect(56, 156, 270, 13));
+    changeButton_ = new QPushButton("Change...", this);
+    changeButton_->setObjectName("Change");
+    changeButton_->setGeometry(du.rect(330, 156, 42, 13));
+    changeButton_->setAutoDefault(false);
+    connect(changeButton_, &QPushButton::clicked, this, &CConverterDlg::OnChangeFolder);
+    auto* openButton = new QPushButton("Open", this);
+    openButton->setObjectName("Open");
+    openButton->setGeometry(du.rect(374, 156, 42, 13));
+    openButton->setAutoDefault(false);
+    connect(openButton, &QPushButton::clicked, this, &CConverterDlg::OnOpenFolder);
+
+    progressGroup_ = new QFrame(this);
+    progressGroup_->setGeometry(du.rect(0, 222, 435, 36));
+    progressBar_ = new QProgressBar(progressGroup_);
+    progressBar_->setRange(0, 10000);
+    progressBar_->setValue(0);
+    progressBar_->setTextVisible(false);
+    progressBar_->setGeometry(du.rect(4, 9, 360, 10));
+    stopButton_ = new QPushButton("Stop", progressGroup_);
+    stopButton_->setObjectName("Stop");
+    stopButton_->setGeometry(du.rect(370, 7, 46, 14));
+    stopButton_->setEnabled(false);
+    stopButton_->setAutoDefault(false);
+    progressText_ = new QLabel(progressGroup_);
+    progressText_->setGeometry(du.rect(194, 25, 110, 9));
+    elapsedText_ = new QLabel(progressGroup_);
+    elapsedText_->setGeometry(du.rect(310, 25, 106, 9));
+    totals_ = new QLabel(progressGroup_);
+    totals_->setObjectName("Totals");
+    totals_->setGeometry(du.rect(4, 25, 186, 9));
+
+    gaugeGroup_ = new QFrame(this);
+    gaugeGroup_->setFrameShape(QFrame::Panel);
+    gaugeGroup_->setFrameShadow(QFrame::Sunken);
+    gaugeGroup_->setGeometry(du.rect(4, 222, 412, 24));
+    gauge_ = new CSizeRange(gaugeGroup_);
+    gauge_->setObjectName("DiscGauge");
+    gauge_->setGeometry(2, 2, gaugeGroup_->width() - 4, gaugeGroup_->height() - 4);
+
+    scanPopup_ = new QLabel(this);
+    scanPopup_->setObjectName("ScanPopup");
+    scanPopup_->setFrameShape(QFrame::Box);
+    scanPopup_->setAlignment(Qt::AlignCenter);
+    scanPopup_->setWordWrap(true);
+    scanPopup_->setAutoFillBackground(true);
+    QPalette white = scanPopup_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    scanPopup_->setPalette(white);
+    scanPopup_->setEnabled(false);
+    scanPopup_->resize(du.x(191), du.y(43));
+    scanPopup_->hide();
+}
+
+void CConverterDlg::SetPrompter(Prompter* prompter) {
+    prompter_ = prompter != nullptr ? prompter : ownPrompter_.get();
+    runner_ = std::make_unique<EngineRunner>(*prompter_, *pump_,
+                                             QApplication::applicationName().toStdString());
+    // The runner and the probe hold on to the prompter.
+    MediaProbe::Context c;
+    c.prompter = prompter_;
+    c.runner = runner_.get();
+    c.block = engineBlock();
+    c.script = script_.get();
+    c.notifyWindow = notifyWindow_;
+    c.blockName = globals_.blockName;
+    c.appTitle = globals_.appTitle;
+    c.tempFolder = GetPrivateTempFolder(globals_.appName);
+    c.enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
+    c.setPopupText = [this](const std::string& text) {
+        scanPopup_->setText(Local(text));
+        scanPopup_->repaint();
+    };
+    c.appendSource = [this](const SourceItem& item) { rows_->Append(item); };
+    probe_ = std::make_unique<MediaProbe>(std::move(c));
+}
+
 EngineBlock* CConverterDlg::engineBlock() const {
     return static_cast<EngineBlock*>(sharedMemory_.Data());
+}
+
+void CConverterDlg::Show(const std::string& text) {
+    prompter_->Show(text, globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
+}
+
+bool CConverterDlg::RefuseWhenBusy() {
+    if (busy_) {
+        Show(kBusyText);
+    }
+    return busy_;
+}
+
+std::vector<int> CConverterDlg::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : list_->selectionModel()->selectedRows()) {
+        rows.push_back(i.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CConverterDlg::SelectRow(int row) {
+    list_->clearSelection();
+    if (row >= 0 && row < rows_->rowCount()) {
+        const QModelIndex index = rows_->index(row, 0);
+        list_->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+bool CConverterDlg::PassesExtensionTest(const QString& path, const QString& filter) {
+    const int dot = path.lastIndexOf('.');
+    const QString extension = dot < 0 ? path : path.mid(dot + 1);
+    return filter.contains(extension, Qt::CaseSensitive);
+}
+
+void CConverterDlg::AddPaths(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    setEnabled(false);
+    scanPopup_->move((width() - scanPopup_->width()) / 2, (height() - scanPopup_->height()) / 2);
+    scanPopup_->show();
+    scanPopup_->raise();
+    repaint();
+    for (const QString& path : paths) {
+        probe_->ProbeSource(Local8(path), globals_.settings.DecodeEngine);
+    }
+    scanPopup_->hide();
+    setEnabled(true);
+}
+
+void CConverterDlg::OnAddFiles() {
+    if (RefuseWhenBusy()) {
+        return;
+    }
+    QFileDialog dialog(this, "Add video files");
+    dialog.setObjectName("AddFilesDialog");
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(QtNameFilters(QString::fromLocal8Bit(zorado_filter())));
+    const QString initial = Local(globals_.settings.AddFilesInitDir);
+    dialog.setDirectory(QDir(initial).exists() ? initial : QDir::homePath());
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    QStringList paths = dialog.selectedFiles();
+    if (paths.isEmpty()) {
+        return;
+    }
+    globals_.settings.AddFilesInitDir = GetFolderOfPath(Local8(paths.first()));
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(paths.begin(), paths.end(),
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    AddPaths(paths);
+}
+
+void CConverterDlg::OnAddFolder() {
+    if (RefuseWhenBusy()) {
+        return;
+    }
+    CFolderBrowser browser(this, "Choose Folder", "Please choose a folder:", "/", *prompter_,
+                           globals_.appTitle);
+    if (browser.exec() != QDialog::Accepted) {
+        return;
+    }
+    const QDir folder(browser.result());
+    const QString filter = QString::fromLocal8Bit(zorado_filter());
+    QStringList paths;
+    for (const QFileInfo& entry :
+         folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                              QDir::Unsorted)) {
+        if (PassesExtensionTest(entry.absoluteFilePath(), filter)) {
+            paths << entry.absoluteFilePath();
+        }
+    }
+    AddPaths(paths);
+}
+
+void CConverterDlg::AddDroppedFiles(const QStringList& dropped) {
+    if (RefuseWhenBusy()) {
+        return;
+    }
+    const QString filter = QString::fromLocal8Bit(zorado_filter());
+    QStringList paths;
+    for (const QString& path : dropped) {
+        if (path.toLocal8Bit().size() <= 1023 && PassesExtensionTest(path, filter)) {
+            paths << path;
+        }
+    }
+    AddPaths(paths);
+}
+
+void CConverterDlg::OnRemove() {
+    if (RefuseWhenBusy()) {
+        return;
+    }
+    const std::vector<int> selected = SelectedRows();
+    if (selected.empty()) {
+        return;
+    }
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        rows_->RemoveRow(*it);
+    }
+    const int lowest = selected.front();
+    SelectRow(lowest < rows_->rowCount() ? lowest : rows_->rowCount() - 1);
+    UpdateTotals();
+}
+
+void CConverterDlg::OnRemoveAll() {
+    if (RefuseWhenBusy() || rows_->rowCount() == 0) {
+        return;
+    }
+    if (prompter_->Show("Remove all source files?   ", globals_.appTitle,
+                        Prompter::Buttons::OkCancel,
+                        Prompter::Icon::Information) != Prompter::Answer::Ok) {
+        return;
+    }
+    list_->setFocus();
+    rows_->RemoveAllRows();
+    UpdateTotals();
+}
+
+void CConverterDlg::OnMoveDown() {
+    if (RefuseWhenBusy()) {
+        return;
+    }
+    const std::vector<int> selected = SelectedRows();
+    if (selected.empty() || selected.back() == rows_->rowCount() - 1) {
+        return;
+    }
+    list_->clearSelection();
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        rows_->MoveDown(*it);
+    }
+    for (int row : selected) {
+        list_->selectionModel()->select(rows_->index(row + 1, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    list_->selectionModel()->setCurrentIndex(rows_->index(selected.front() + 1, 0),
+                                             QItemSelectionModel::NoUpdate);
+}
+
+void CConverterDlg::OnMoveUp() {
+    if (RefuseWhenBusy()) {
+        return;
+    }
+    const std::vector<int> selected = SelectedRows();
+    if (selected.empty() || selected.front() == 0) {
+        return;
+    }
+    list_->clearSelection();
+    for (int row : selected) {
+        rows_->MoveUp(row);
+    }
+    for (int row : selected) {
+        list_->selectionModel()->select(rows_->index(row - 1, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    list_->selectionModel()->setCurrentIndex(rows_->index(selected.back() - 1, 0),
+                                             QItemSelectionModel::NoUpdate);
+}
+
+void CConverterDlg::OnCheckAll() {
+    if (!RefuseWhenBusy()) {
+        rows_->SetAllChecked(true);
+    }
+}
+
+void CConverterDlg::OnUncheckAll() {
+    if (!RefuseWhenBusy()) {
+        rows_->SetAllChecked(false);
+    }
+}
+
+void CConverterDlg::OnSplit() {
+    if (RefuseWhenBusy()) {
+        return;
+    }
+    const std::vector<int> selected = SelectedRows();
+    if (selected.empty()) {
+        Show("Please select a source video file to split. ");
+    } else if (selected.size() > 1) {
+        Show("Please only select one source video file to split.  ");
+    }
+    UpdateTotals();
+}
+
+void CConverterDlg::OnSubtitle() {
+    if (zorado_is_sub() != 1 || RefuseWhenBusy()) {
+        return;
+    }
+}
+
+void CConverterDlg::OnProperties() {
+    if (busy_) {
+        return;  // silently
+    }
+}
+
+void CConverterDlg::OnAbout() {
+    CAboutDlg about(this, openUrl_);
+    about.exec();
+}
+
+void CConverterDlg::OnHome() {
+    openUrl_(QString::fromLocal8Bit(zorado_appsite()));
+}
+
+void CConverterDlg::OnHelp() {
+    openUrl_(QUrl::fromLocalFile(Local(programFolder_) + "Help/Overview/Overview.htm").toString());
+}
+
+void CConverterDlg::OnExit() {
+    close();
+}
+
+void CConverterDlg::OnChangeFolder() {
+    CFolderBrowser browser(this, "Choose Folder",
+                           "Please choose a ouput folder:", folderBox_->text(), *prompter_,
+                           globals_.appTitle);
+    if (browser.exec() != QDialog::Accepted) {
+        return;
+    }
+    QString folder = browser.result();
+    if (!folder.endsWith('/')) {
+        folder += '/';
+    }
+    folderBox_->setText(folder);
+    globals_.settings.OutputFolder = Local8(folder);
+}
+
+void CConverterDlg::OnOpenFolder() {
+    openUrl_(QUrl::fromLocalFile(Local(globals_.settings.OutputFolder)).toString());
+}
+
+void CConverterDlg::CommitPanel() {
+    globals_.settings.OutputFolder = Local8(folderBox_->text());
+    SaveSettings(programFolder_ + std::string(kSettingsFileName), globals_.settings,
+                 globals_.profiles, globals_.choices);
+}
+
+void CConverterDlg::UpdateTotals() {
+    int64_t seconds = 0;
+    int count = 0;
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        if (rows_->IsChecked(row)) {
+            const SourceItem* item = rows_->list().at(row);
+            seconds += static_cast<int64_t>(item->endTime) - item->startTime;
+            ++count;
+        }
+    }
+    gauge_->SetPos(static_cast<int32_t>(static_cast<float>(seconds) * 0.016666668f));
+    totals_->setText(
+        QString("Total %1 files,Total duration %2")
+            .arg(count)
+            .arg(QString::fromStdString(FormatDuration(static_cast<double>(seconds)))));
+}
+
+void CConverterDlg::ConfigureDiscGauge(const std::string& shortname, int videoQuality) {
+    capacity_ = DiscCapacityFor(shortname, videoQuality);
+    SizeRangeModel& m = gauge_->model();
+    m.ClearMarkers();
+    m.ClearRanges();
+    m.SetUnit("min");
+    m.AddRange(0, SizeRangeModel::kBlue);
+    m.SetMax(capacity_.scaleEnd);
+    m.SetTickStep(capacity_.tickStep);
+    m.SetLabelStep(capacity_.labelStep);
+    m.AddMarker(capacity_.capacity, SizeRangeModel::kRed, false);
+    m.AddRange(capacity_.capacity, SizeRangeModel::kRed);
+    gauge_->repaint();
+}
+
+void CConverterDlg::ShowGaugeGroup(bool gauge) {
+    gaugeGroup_->setVisible(gauge);
+    progressGroup_->setVisible(!gauge);
+    UpdateTotals();
+}
+
+QMenu* CConverterDlg::BuildContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("SourceList");
+    auto add = [&](const char* text, void (CConverterDlg::*command)()) {
+        QAction* a = menu->addAction(text, this, command);
+        a->setObjectName(text);
+        return a;
+    };
+    add("Add File(s)...", &CConverterDlg::OnAddFiles);
+    add("Add Folder...", &CConverterDlg::OnAddFolder);
+    QAction* remove = add("Remove", &CConverterDlg::OnRemove);
+    QAction* removeAll = add("Remove All", &CConverterDlg::OnRemoveAll);
+    menu->addSeparator();
+    QAction* up = add("Move Up", &CConverterDlg::OnMoveUp);
+    QAction* down = add("Move Down", &CConverterDlg::OnMoveDown);
+    menu->addSeparator();
+    QAction* split = add("Split Video...", &CConverterDlg::OnSplit);
+    QAction* subtitle =
+        zorado_is_sub() == 1 ? add("Subtitle...", &CConverterDlg::OnSubtitle) : nullptr;
+    QAction* properties = add("Properties...", &CConverterDlg::OnProperties);
+    menu->addSeparator();
+    QAction* checkAll = add("Check All", &CConverterDlg::OnCheckAll);
+    QAction* uncheckAll = add("Uncheck All", &CConverterDlg::OnUncheckAll);
+
+    const std::vector<int> selected = SelectedRows();
+    auto grey = [](QAction* a) {
+        if (a != nullptr) {
+            a->setEnabled(false);
+        }
+    };
+    if (selected.empty()) {
+        for (QAction* a : {remove, split, subtitle, properties, up, down}) {
+            grey(a);
+        }
+    } else {
+        if (selected.back() == rows_->rowCount() - 1) {
+            grey(down);
+        }
+        if (selected.front() == 0) {
+            grey(up);
+        }
+        if (selected.size() > 1) {
+            for (QAction* a : {split, subtitle, properties}) {
+                grey(a);
+            }
+        }
+    }
+    if (rows_->rowCount() == 0) {
+        for (QAction* a : {removeAll, checkAll, uncheckAll}) {
+            grey(a);
+        }
+    }
+    return menu;
+}
+
+void CConverterDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return;
+        case Qt::Key_F1:
+            OnHelp();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+void CConverterDlg::closeEvent(QCloseEvent* event) {
+    if (RefuseWhenBusy()) {
+        event->ignore();
+        return;
+    }
+    CommitPanel();
+    event->accept();
+    done(QDialog::Rejected);
+}
+
+void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CConverterDlg::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    event->acceptProposedAction();
+    AddDroppedFiles(paths);
+}
+
+bool CConverterDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        if (key->key() == Qt::Key_Delete) {
+            OnRemove();
+            return true;
+        }
+        if (ctrl && key->key() == Qt::Key_Up) {
+            OnMoveUp();
+            return true;
+        }
+        if (ctrl && key->key() == Qt::Key_Down) {
+            OnMoveDown();
+            return true;
+        }
+        if (ctrl && key->key() == Qt::Key_A) {
+            list_->selectAll();
+            return true;
+        }
+        if (ctrl && key->key() == Qt::Key_S) {
+            OnSplit();
+            return true;
+        }
+        if (ctrl && key->key() == Qt::Key_T) {
+            OnSubtitle();
+            return true;
+        }
+    }
+    if (watched == list_->viewport() && event->type() == QEvent::ContextMenu && !busy_) {
+        auto* e = static_cast<QContextMenuEvent*>(event);
+        std::unique_ptr<QMenu> menu(BuildContextMenu());
+        menu->exec(e->globalPos());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

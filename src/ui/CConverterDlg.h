@@ -1,29 +1,141 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "platform/SharedMemory.h"
+#include "profiles/DiscCapacity.h"
 
 struct AppGlobals;
 struct EngineBlock;
+class CSizeRange;
+class DecoderScript;
 class EnginePort;
+class EngineRunner;
+class MediaProbe;
+class Prompter;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QToolButton;
+class QtEventPump;
+class QtPrompter;
+class SourceRowsModel;
 
-// The main window.
+// The main window: the source list, its commands, the output folder, the progress area and the
+// disc size gauge.
 class CConverterDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CConverterDlg(AppGlobals& globals, QWidget* parent = nullptr);
+    CConverterDlg(AppGlobals& globals, std::string programFolder, QWidget* parent = nullptr);
     ~CConverterDlg() override;
+
+    // Replaceable for tests: message boxes and opening addresses in the desktop's programs.
+    void SetPrompter(Prompter* prompter);
+    void SetUrlOpener(std::function<void(const QString&)> open) { openUrl_ = std::move(open); }
 
     // The block the tools share with this window; null when it could not be created.
     EngineBlock* engineBlock() const;
     // The number the tools post their messages to.
     int32_t notifyWindow() const { return notifyWindow_; }
     EnginePort* enginePort() const { return port_; }
+    SourceRowsModel* rows() const { return rows_; }
+    QTableView* sourceList() const { return list_; }
+    CSizeRange* gauge() const { return gauge_; }
+    QLabel* totalsLine() const { return totals_; }
+    QLineEdit* outputFolderBox() const { return folderBox_; }
+    const DiscCapacity& discCapacity() const { return capacity_; }
+
+    bool busy() const { return busy_; }
+    void SetBusyFlag(bool busy) { busy_ = busy; }
+
+    // The commands, as the buttons, the menu and the keys reach them.
+    void OnAddFiles();
+    void OnAddFolder();
+    void AddDroppedFiles(const QStringList& paths);
+    void OnRemove();
+    void OnRemoveAll();
+    void OnMoveUp();
+    void OnMoveDown();
+    void OnCheckAll();
+    void OnUncheckAll();
+    void OnSplit();
+    void OnSubtitle();
+    void OnProperties();
+    void OnAbout();
+    void OnHome();
+    void OnHelp();
+    void OnExit();
+    void OnChangeFolder();
+    void OnOpenFolder();
+
+    void UpdateTotals();
+    // Scale and capacity of the gauge for a disc image profile and its quality.
+    void ConfigureDiscGauge(const std::string& shortname, int videoQuality);
+    // The gauge group in place of the progress group, or back.
+    void ShowGaugeGroup(bool gauge);
+    // The list's context menu as it would open now; the caller owns it.
+    QMenu* BuildContextMenu();
+    // Copies the panel into the settings and saves them.
+    void CommitPanel();
+    // Probes each path in turn with the window disabled and the scan popup shown.
+    void AddPaths(const QStringList& paths);
+    // The extension test of Add Folder and dropped files.
+    static bool PassesExtensionTest(const QString& path, const QString& filter);
+
+    // Enter and Escape do nothing here; only Exit and the close box end the window.
+    void accept() override {}
+    void reject() override {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool RefuseWhenBusy();
+    std::vector<int> SelectedRows() const;
+    void SelectRow(int row);
+    void Show(const std::string& text);
+    void BuildLayout();
+
     AppGlobals& globals_;
+    std::string programFolder_;
     SharedMemory sharedMemory_;
     int32_t notifyWindow_;
     EnginePort* port_;
+    bool busy_ = false;
+    DiscCapacity capacity_{124, 130, 2, 20};
+
+    std::unique_ptr<QtPrompter> ownPrompter_;
+    Prompter* prompter_;
+    std::unique_ptr<QtEventPump> pump_;
+    std::unique_ptr<EngineRunner> runner_;
+    std::unique_ptr<DecoderScript> script_;
+    std::unique_ptr<MediaProbe> probe_;
+    std::function<void(const QString&)> openUrl_;
+
+    SourceRowsModel* rows_;
+    QTableView* list_;
+    QLabel* scanPopup_;
+    QLineEdit* folderBox_;
+    QPushButton* changeButton_;
+    QFrame* progressGroup_;
+    QProgressBar* progressBar_;
+    QLabel* progressText_;
+    QLabel* elapsedText_;
+    QPushButton* stopButton_;
+    QLabel* totals_;
+    QFrame* gaugeGroup_;
+    CSizeRange* gauge_;
+    QToolButton* subtitleButton_;
 };

@@ -31,7 +31,7 @@ private slots:
         const std::string shm = "/dev/shm" + SharedMemory::SystemName(globals.blockName);
         std::string socket;
         {
-            CConverterDlg dlg(globals);
+            CConverterDlg dlg(globals, "/nonexistent/");
             QVERIFY(dlg.engineBlock() != nullptr);
             QVERIFY(dlg.enginePort()->bound());
             QVERIFY(Exists(shm));
@@ -51,7 +51,7 @@ private slots:
     void postedProgressIsHandledWhileEventsArePumped() {
         AppGlobals globals;
         globals.blockName = "Engine_Pump";
-        CConverterDlg dlg(globals);
+        CConverterDlg dlg(globals, "/nonexistent/");
         QSignalSpy spy(dlg.enginePort(), &EnginePort::engineProgress);
         QVERIFY(PostPortMessage(globals.blockName, dlg.notifyWindow(), {0x720, 0, 1234}));
         QVERIFY(PostPortMessage(globals.blockName, dlg.notifyWindow(), {0x720, 3, 50}));

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <vector>
+
+#include "sources/SourceList.h"
+
+// The source list's rows: item i with its row's check box and status text. Every change goes
+// through here, so rows and items never drift apart.
+class SourceRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { kPath, kResolution, kStart, kEnd, kStatus, kColumns };
+
+    explicit SourceRowsModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    const SourceList& list() const { return list_; }
+    SourceItem* item(int row) { return list_.at(row); }
+
+    void Append(const SourceItem& item);
+    void RemoveRow(int row);
+    void RemoveAllRows();
+    void MoveDown(int row);
+    void MoveUp(int row);
+    bool IsChecked(int row) const;
+    void SetChecked(int row, bool checked);
+    void SetAllChecked(bool checked);
+    QString Status(int row) const;
+    void SetStatus(int row, const QString& text);
+    // After a dialog changed the item's range.
+    void ItemChanged(int row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    // A row's check box changed (by the user or by a command).
+    void checkChanged();
+
+private:
+    struct Row {
+        bool checked = true;
+        QString status = "--";
+    };
+    SourceList list_;
+    std::vector<Row> rows_;
+};
