@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 #include "engine/ArgumentText.h"
@@ -158,19 +161,30 @@ TEST_F(EngineRunnerTest, OnlyTheSameUserCanPostToThePort) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to play another user";
     }
+    // Loosen the folder and the socket as a careless set-up might: the port itself must still
+    // drop a stranger's message.
+    const std::string path = MessagePort::SocketPath(blockName, 4242);
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
             ::_exit(2);
         }
-        // Even when the folder lets it through, the port drops a stranger's message.
-        PostPortMessage(blockName, 4242, {kEngineProgressMessage, 0, 77});
-        ::_exit(0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        const int32_t data[3] = {static_cast<int32_t>(kEngineProgressMessage), 0, 77};
+        const bool sent = ::sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&addr),
+                                   sizeof addr) == static_cast<ssize_t>(sizeof data);
+        ::_exit(sent ? 0 : 3);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);  // it did reach the socket
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
     ASSERT_TRUE(PostPortMessage(blockName, 4242, {kEngineProgressMessage, 0, 5}));
     ASSERT_TRUE(port.WaitReadable(1000));
     const auto messages = port.Drain();

@@ -14,7 +14,7 @@
 class MainWindowEngineTest : public QObject {
     Q_OBJECT
 
-    TempDir runtime;
+    TempDir runtime, temp;
 
     static bool Exists(const std::string& path) {
         struct stat st {};
@@ -22,7 +22,10 @@ class MainWindowEngineTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path())); }
+    void initTestCase() {
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
+        qputenv("TMPDIR", QByteArray::fromStdString(temp.path()));
+    }
 
     void theWindowOwnsTheBlockAndThePortForItsLife() {
         AppGlobals globals;
