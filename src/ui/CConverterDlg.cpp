@@ -25,6 +25,7 @@
 
 #include "CAboutDlg.h"
 #include "CFolderBrowser.h"
+#include "COutputFormatPanel.h"
 #include "CSizeRange.h"
 #include "DialogUnits.h"
 #include "EnginePort.h"
@@ -98,8 +99,7 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWi
     SetPrompter(nullptr);
 
     folderBox_->setText(Local(globals_.settings.OutputFolder));
-    ConfigureDiscGauge("", 0);
-    ShowGaugeGroup(false);
+    panel_->FillFormatCombo();
 }
 
 CConverterDlg::~CConverterDlg() = default;
@@ -211,6 +211,20 @@ void CConverterDlg::BuildLayout() {
     openButton->setGeometry(du.rect(374, 156, 42, 13));
     openButton->setAutoDefault(false);
     connect(openButton, &QPushButton::clicked, this, &CConverterDlg::OnOpenFolder);
+
+    COutputFormatPanel::Hooks hooks;
+    hooks.commit = [this] { CommitPanel(); };
+    hooks.profileShown = [this] { ShowProfileStrip(); };
+    hooks.qualityChanged = [this] {
+        if (const ProfileRecord* p = panel_->SelectedProfile()) {
+            ConfigureDiscGauge(
+                p->profile_shortname,
+                globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)]
+                    .video_quality);
+        }
+    };
+    panel_ = new COutputFormatPanel(this, du, globals_, prompter_, std::move(hooks));
+    panel_->setGeometry(du.rect(0, 174, 435, 46));
 
     progressGroup_ = new QFrame(this);
     progressGroup_->setGeometry(du.rect(0, 222, 435, 36));
@@ -539,6 +553,9 @@ void CConverterDlg::OnOpenFolder() {
 
 void CConverterDlg::CommitPanel() {
     globals_.settings.OutputFolder = Local8(folderBox_->text());
+    if (!panel_->Store()) {
+        return;
+    }
     SaveSettings(programFolder_ + std::string(kSettingsFileName), globals_.settings,
                  globals_.profiles, globals_.choices);
 }
@@ -573,6 +590,18 @@ void CConverterDlg::ConfigureDiscGauge(const std::string& shortname, int videoQu
     m.AddMarker(capacity_.capacity, SizeRangeModel::kRed, false);
     m.AddRange(capacity_.capacity, SizeRangeModel::kRed);
     gauge_->repaint();
+}
+
+void CConverterDlg::ShowProfileStrip() {
+    const ProfileRecord* p = panel_->SelectedProfile();
+    const bool image = p != nullptr && IsDiscImageProfile(p->profile_shortname);
+    if (image) {
+        ConfigureDiscGauge(
+            p->profile_shortname,
+            globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)]
+                .video_quality);
+    }
+    ShowGaugeGroup(image && !busy_);
 }
 
 void CConverterDlg::ShowGaugeGroup(bool gauge) {

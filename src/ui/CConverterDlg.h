@@ -11,6 +11,7 @@
 
 struct AppGlobals;
 struct EngineBlock;
+class COutputFormatPanel;
 class CSizeRange;
 class DecoderScript;
 class EnginePort;
@@ -52,6 +53,7 @@ public:
     QLabel* totalsLine() const { return totals_; }
     QLineEdit* outputFolderBox() const { return folderBox_; }
     const DiscCapacity& discCapacity() const { return capacity_; }
+    COutputFormatPanel* panel() const { return panel_; }
 
     bool busy() const { return busy_; }
     void SetBusyFlag(bool busy) { busy_ = busy; }
@@ -79,6 +81,8 @@ public:
     void UpdateTotals();
     // Scale and capacity of the gauge for a disc image profile and its quality.
     void ConfigureDiscGauge(const std::string& shortname, int videoQuality);
+    // The gauge for the selected profile, shown in the bottom strip for disc images.
+    void ShowProfileStrip();
     // The gauge group in place of the progress group, or back.
     void ShowGaugeGroup(bool gauge);
     // The list's context menu as it would open now; the caller owns it.
@@ -138,4 +142,5 @@ private:
     QFrame* gaugeGroup_;
     CSizeRange* gauge_;
     QToolButton* subtitleButton_;
+    COutputFormatPanel* panel_;
 };
