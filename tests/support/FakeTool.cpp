@@ -1,47 +1,201 @@
-// A stand-in tool that speaks the block and port protocol, for batch and runner logic:
+// A stand-in tool that speaks the block and port protocol, for batch, runner and probe logic:
 //   fake_tool -sfm NAME [-progress 10,500,...] [-stage N] [-interval MS] [-status N]
-//             [-no-status] [-wait-abort] [-crash] [anything else is ignored]
+//             [-no-status] [-wait-abort] [-crash]
+//             [-fill key=value,...]        media fields written into the block (on success):
+//                                          width height duration vbitrate abitrate srate
+//                                          channels fps vcodec acodec
+//             [-streams kind:id:lang:title;...]  stream records (texts copied without a NUL
+//                                          when they fill their field)
+//             [-ok-when-script]            status 0 only when the input ends in ".tvk" and can
+//                                          be read, as an engine that reads only through it
+//             [-ok-when-not-script]        status 0 only when the input does not end in ".tvk"
+//             [-write-output]              creates the -o file; failing that, status 1
+//             [-record FILE]               appends the arguments, each ended by NUL, then LF
+//             [-copy-input FILE]           copies what the input holds to FILE
+//             [anything else is ignored]
+// The input is the argument after "-endpos N". Options in the environment variable
+// FAKE_TOOL_OPTIONS (split like an argument text) come before the real arguments, so a test can
+// give them to a tool that is started with fixed arguments; they are not recorded.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/ArgumentText.h"
 #include "engine/EngineBlock.h"
 #include "platform/MessagePort.h"
 #include "platform/SharedMemory.h"
 
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+template <std::size_t N>
+void CopyRaw(char (&field)[N], const std::string& text) {
+    std::strncpy(field, text.c_str(), N);
+}
+
+void Fill(EngineBlock& b, const std::string& list) {
+    for (const std::string& pair : Split(list, ',')) {
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string::npos) {
+            continue;
+        }
+        const std::string key = pair.substr(0, eq), value = pair.substr(eq + 1);
+        const long n = std::strtol(value.c_str(), nullptr, 10);
+        if (key == "width") {
+            b.width = static_cast<int32_t>(n);
+        } else if (key == "height") {
+            b.height = static_cast<int32_t>(n);
+        } else if (key == "duration") {
+            b.duration = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        } else if (key == "vbitrate") {
+            b.videoBitrate = static_cast<int32_t>(n);
+        } else if (key == "abitrate") {
+            b.audioBitrate = static_cast<int32_t>(n);
+        } else if (key == "srate") {
+            b.sampleRate = static_cast<int32_t>(n);
+        } else if (key == "channels") {
+            b.channels = static_cast<int32_t>(n);
+        } else if (key == "fps") {
+            b.frameRate = std::strtof(value.c_str(), nullptr);
+        } else if (key == "vcodec") {
+            CopyRaw(b.videoCodec, value);
+        } else if (key == "acodec") {
+            CopyRaw(b.audioCodec, value);
+        }
+    }
+}
+
+void FillStreams(EngineBlock& b, const std::string& list) {
+    int n = 0;
+    for (const std::string& record : Split(list, ';')) {
+        if (n == EngineBlock::kStreams || record.empty()) {
+            continue;
+        }
+        const std::vector<std::string> f = Split(record, ':');
+        if (f.size() < 3) {
+            continue;
+        }
+        StreamInfo& s = b.streams[n++];
+        s.kind = std::atoi(f[0].c_str());
+        s.id = std::atoi(f[1].c_str());
+        CopyRaw(s.language, f[2]);
+        // The title is the rest, colons included.
+        std::string title;
+        for (std::size_t i = 3; i < f.size(); ++i) {
+            title += (i > 3 ? ":" : "") + f[i];
+        }
+        CopyRaw(s.title, title);
+    }
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    std::string block;
+    std::vector<std::string> args;
+    if (const char* extra = std::getenv("FAKE_TOOL_OPTIONS"); extra != nullptr) {
+        args = SplitArgumentText(extra);
+    }
+    for (int i = 1; i < argc; ++i) {
+        args.emplace_back(argv[i]);
+    }
+    std::string block, fill, streams, input, output, record, copyInput;
     std::vector<int> progress;
     int stage = 0, interval = 20, status = 0;
     bool writeStatus = true, waitAbort = false, crash = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
+    bool okWhenScript = false, okWhenNotScript = false, writeOutput = false;
+    const std::size_t n = args.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < n;
         if (a == "-sfm" && hasValue) {
-            block = argv[++i];
+            block = args[++i];
         } else if (a == "-progress" && hasValue) {
-            for (char* p = std::strtok(argv[++i], ","); p != nullptr;
-                 p = std::strtok(nullptr, ",")) {
-                progress.push_back(std::atoi(p));
+            for (const std::string& p : Split(args[++i], ',')) {
+                if (!p.empty()) {
+                    progress.push_back(std::atoi(p.c_str()));
+                }
             }
         } else if (a == "-stage" && hasValue) {
-            stage = std::atoi(argv[++i]);
+            stage = std::atoi(args[++i].c_str());
         } else if (a == "-interval" && hasValue) {
-            interval = std::atoi(argv[++i]);
+            interval = std::atoi(args[++i].c_str());
         } else if (a == "-status" && hasValue) {
-            status = std::atoi(argv[++i]);
+            status = std::atoi(args[++i].c_str());
         } else if (a == "-no-status") {
             writeStatus = false;
         } else if (a == "-wait-abort") {
             waitAbort = true;
         } else if (a == "-crash") {
             crash = true;
+        } else if (a == "-fill" && hasValue) {
+            fill = args[++i];
+        } else if (a == "-streams" && hasValue) {
+            streams = args[++i];
+        } else if (a == "-ok-when-script") {
+            okWhenScript = true;
+        } else if (a == "-ok-when-not-script") {
+            okWhenNotScript = true;
+        } else if (a == "-write-output") {
+            writeOutput = true;
+        } else if (a == "-record" && hasValue) {
+            record = args[++i];
+        } else if (a == "-copy-input" && hasValue) {
+            copyInput = args[++i];
+        } else if (a == "-endpos" && i + 2 < n) {
+            i += 2;
+            input = args[i];
+        } else if (a == "-o" && hasValue) {
+            output = args[++i];
         }
     }
+    if (!record.empty()) {
+        std::ofstream out(record, std::ios::binary | std::ios::app);
+        for (int i = 1; i < argc; ++i) {
+            out << argv[i] << '\0';
+        }
+        out << '\n';
+    }
+    std::ifstream in(input, std::ios::binary);
+    const bool inputReadable = !input.empty() && in.good();
+    if (!copyInput.empty() && inputReadable) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::ofstream(copyInput, std::ios::binary | std::ios::trunc) << text.str();
+    }
+    if (okWhenScript) {
+        status = EndsWith(input, ".tvk") && inputReadable ? 0 : 1;
+    }
+    if (okWhenNotScript) {
+        status = EndsWith(input, ".tvk") ? 1 : 0;
+    }
+    if (writeOutput && !std::ofstream(output, std::ios::binary | std::ios::trunc).good()) {
+        status = 1;
+    }
+
     SharedMemory memory;
     if (!memory.Open(block, EngineBlock::kSize)) {
         return 3;
@@ -59,6 +213,10 @@ int main(int argc, char** argv) {
             ::usleep(10000);
         }
         status = EngineBlock::kStatusStopped;
+    }
+    if (status == 0) {
+        Fill(*b, fill);
+        FillStreams(*b, streams);
     }
     if (writeStatus) {
         b->status = status;
