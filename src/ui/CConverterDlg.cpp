@@ -15,7 +15,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
+#include <QResource>
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
@@ -111,28 +111,54 @@ void CConverterDlg::BuildLayout() {
     const DialogUnits du(font);
     setFixedSize(du.x(435), du.y(258));
 
+    // Icons come from the icon library beside the program; the company decides which one.
+    const bool zumo = std::strncmp(zorado_company(), "Zumo", 4) == 0;
+    QResource::registerResource(Local(programFolder_) + (zumo ? "ZumoIcons.dll" : "TavikIcons.dll"),
+                                "/toolbar");
+    auto icon = [zumo](int normal, int hover) {
+        QIcon i(QString(":/toolbar/icons/%1.png").arg(normal));
+        if (zumo) {
+            i.addFile(QString(":/toolbar/icons/%1.png").arg(hover), {}, QIcon::Active);
+        }
+        return i;
+    };
+    auto flat = [zumo](QToolButton* b) {
+        b->setAutoRaise(true);
+        if (zumo) {
+            b->setStyleSheet("QToolButton { border: none; background: transparent; }");
+        }
+    };
+
     struct TopButton {
         const char* text;
-        int x;
+        const char* tip;
+        int x, normal, hover;
         void (CConverterDlg::*command)();
     };
+    const bool joiner = globals_.isJoinerEdition == 1;
     const TopButton top[] = {
-        {"&Add Files", 4, &CConverterDlg::OnAddFiles},
-        {"R&emove", 48, &CConverterDlg::OnRemove},
-        {"&Convert", 92, nullptr},
-        {"&Settings", 139, nullptr},
-        {"A&bout", 227, &CConverterDlg::OnAbout},
-        {"H&ome", 271, &CConverterDlg::OnHome},
-        {"&Help", 315, &CConverterDlg::OnHelp},
-        {"E&xit", 362, &CConverterDlg::OnExit},
+        {"&Add Files", "Add video files", 4, 500, 501, &CConverterDlg::OnAddFiles},
+        {"R&emove", "Remove a video file", 48, 517, 518, &CConverterDlg::OnRemove},
+        {joiner ? "Joi&n" : "&Convert", joiner ? "Join Now!" : "Start Converting", 92, 507, 508,
+         nullptr},
+        {"&Settings", "Settings...", 139, 523, 524, nullptr},
+        {"A&bout", "About", 227, 525, 526, &CConverterDlg::OnAbout},
+        {"H&ome", "Visit our homepage", 271, 515, 516, &CConverterDlg::OnHome},
+        {"&Help", "Help", 315, 513, 514, &CConverterDlg::OnHelp},
+        {"E&xit", "Exit", 362, 511, 512, &CConverterDlg::OnExit},
     };
     for (const TopButton& b : top) {
-        auto* button = new QPushButton(b.text, this);
+        auto* button = new QToolButton(this);
+        button->setText(b.text);
         button->setObjectName(QString(b.text).remove('&'));
+        button->setToolTip(b.tip);
+        button->setIcon(icon(b.normal, b.hover));
+        button->setIconSize(QSize(48, 48));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setGeometry(du.rect(b.x, 2, 42, 40));
-        button->setAutoDefault(false);
+        flat(button);
         if (b.command != nullptr) {
-            connect(button, &QPushButton::clicked, this, b.command);
+            connect(button, &QToolButton::clicked, this, b.command);
         }
     }
     for (int x : {136, 360}) {
@@ -169,25 +195,28 @@ void CConverterDlg::BuildLayout() {
 
     struct SideButton {
         const char* name;
-        int y;
-        QStyle::StandardPixmap icon;
+        const char* tip;
+        int y, normal, hover;
         void (CConverterDlg::*command)();
     };
     const SideButton side[] = {
-        {"Add", 57, QStyle::SP_FileDialogNewFolder, &CConverterDlg::OnAddFiles},
-        {"Remove", 69, QStyle::SP_DialogDiscardButton, &CConverterDlg::OnRemove},
-        {"Remove All", 81, QStyle::SP_TrashIcon, &CConverterDlg::OnRemoveAll},
-        {"Move Up", 94, QStyle::SP_ArrowUp, &CConverterDlg::OnMoveUp},
-        {"Move Down", 106, QStyle::SP_ArrowDown, &CConverterDlg::OnMoveDown},
-        {"Split", 119, QStyle::SP_MediaSeekForward, &CConverterDlg::OnSplit},
-        {"Subtitle", 130, QStyle::SP_FileDialogDetailedView, &CConverterDlg::OnSubtitle},
+        {"Add", "Add Video files to list.", 57, 502, 503, &CConverterDlg::OnAddFiles},
+        {"Remove", "Remove the selected file from list.", 69, 509, 510, &CConverterDlg::OnRemove},
+        {"Remove All", "Remove all files from list.", 81, 504, 506, &CConverterDlg::OnRemoveAll},
+        {"Move Up", "Move the selected file up.", 94, 521, 522, &CConverterDlg::OnMoveUp},
+        {"Move Down", "Move the selected file down.", 106, 519, 520, &CConverterDlg::OnMoveDown},
+        {"Split", "Split the selected file.", 119, 529, 530, &CConverterDlg::OnSplit},
+        {"Subtitle", "Set subtitile file for the selected video", 130, 531, 532,
+         &CConverterDlg::OnSubtitle},
     };
     for (const SideButton& b : side) {
         auto* button = new QToolButton(this);
         button->setObjectName(QString("Side ") + b.name);
-        button->setToolTip(b.name);
-        button->setIcon(style()->standardIcon(b.icon));
+        button->setToolTip(b.tip);
+        button->setIcon(icon(b.normal, b.hover));
+        button->setIconSize(zumo ? QSize(24, 24) : QSize(16, 16));
         button->setGeometry(du.rect(420, b.y, 12, 13));
+        flat(button);
         connect(button, &QToolButton::clicked, this, b.command);
         if (std::strcmp(b.name, "Subtitle") == 0) {
             subtitleButton_ = button;
