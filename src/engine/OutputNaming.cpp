@@ -108,8 +108,11 @@ std::string MakeOutputName(const ProfileRecord& profile, const std::string& sour
     if (IsDvdImageProfile(shortname)) {
         return FirstFreeTempName(tempFolder, ".vob");
     }
-    const std::string extension =
-        shortname == "original" ? FileExtension(sourcePath) : profile.file_extname;
+    // A keep-format profile without an extension of its own keeps each source's container.
+    const bool keep = shortname == "original" ||
+                      (IsKeepFormatProfile(shortname) &&
+                       (profile.file_extname.empty() || profile.file_extname == ".*"));
+    const std::string extension = keep ? FileExtension(sourcePath) : profile.file_extname;
     return FirstFreeOutputName(outputFolder, FileBaseName(sourcePath), extension);
 }
 

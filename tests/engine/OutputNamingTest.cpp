@@ -63,6 +63,9 @@ TEST(OutputNamingTest, OutputNameIsTheFirstFreeOne) {
         {"original", ".*", "/videos/clip.mkv", {}, "clip.mkv"},
         {"original", ".*", "/videos/clip.mkv", {"clip.mkv"}, "clip_1.mkv"},
         {"original2", ".avi", "/videos/clip.mkv", {}, "clip.avi"},
+        // The shipped keep-format profile sits in a device group and has no extension of its own.
+        {"generic-original", ".*", "/videos/clip.mkv", {}, "clip.mkv"},
+        {"generic-original", "", "/videos/clip.webm", {}, "clip.webm"},
     };
     for (const auto& c : cases) {
         TempDir out;
