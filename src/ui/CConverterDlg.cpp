@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 
@@ -36,7 +37,9 @@
 #include "engine/DecoderScript.h"
 #include "engine/EngineBlock.h"
 #include "engine/EngineRunner.h"
+#include "engine/OutputNaming.h"
 #include "identity/ZorAdo.h"
+#include "platform/FileSystems.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Process.h"
@@ -70,6 +73,38 @@ QStringList QtNameFilters(const QString& filter) {
     return out;
 }
 
+class SteadyTickClock : public TickClock {
+public:
+    uint32_t TickMs() override {
+        using namespace std::chrono;
+        return static_cast<uint32_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+};
+
+// The progress area and the row being converted, as the progress messages fill them.
+class WindowProgressView : public ProgressView {
+public:
+    WindowProgressView(QProgressBar* bar, QLabel* text, QLabel* elapsed, SourceRowsModel* rows)
+        : bar_(bar), text_(text), elapsed_(elapsed), rows_(rows) {}
+    void SetProgressPos(int pos) override { bar_->setValue(pos); }
+    void SetRowStatus(int row, const std::string& t) override {
+        rows_->SetStatus(row, QString::fromStdString(t));
+    }
+    void SetProgressText(const std::string& t) override {
+        text_->setText(QString::fromStdString(t));
+    }
+    void SetElapsedText(const std::string& t) override {
+        elapsed_->setText(QString::fromStdString(t));
+    }
+
+private:
+    QProgressBar* bar_;
+    QLabel* text_;
+    QLabel* elapsed_;
+    SourceRowsModel* rows_;
+};
+
 }  // namespace
 
 CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWidget* parent)
@@ -96,6 +131,12 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWi
 
     script_ =
         std::make_unique<DecoderScript>(GetPrivateTempFolder(globals_.appName), zorado_buynow());
+    clock_ = std::make_unique<SteadyTickClock>();
+    progressView_ =
+        std::make_unique<WindowProgressView>(progressBar_, progressText_, elapsedText_, rows_);
+    connect(port_, &EnginePort::engineProgress, this, [this](int stage, int progress) {
+        OnEngineProgress(stage, progress, batch_->progress(), *progressView_, *clock_);
+    });
     SetPrompter(nullptr);
 
     folderBox_->setText(Local(globals_.settings.OutputFolder));
@@ -140,7 +181,7 @@ void CConverterDlg::BuildLayout() {
         {"&Add Files", "Add video files", 4, 500, 501, &CConverterDlg::OnAddFiles},
         {"R&emove", "Remove a video file", 48, 517, 518, &CConverterDlg::OnRemove},
         {joiner ? "Joi&n" : "&Convert", joiner ? "Join Now!" : "Start Converting", 92, 507, 508,
-         nullptr},
+         &CConverterDlg::OnConvert},
         {"&Settings", "Settings...", 139, 523, 524, nullptr},
         {"A&bout", "About", 227, 525, 526, &CConverterDlg::OnAbout},
         {"H&ome", "Visit our homepage", 271, 515, 516, &CConverterDlg::OnHome},
@@ -267,6 +308,7 @@ void CConverterDlg::BuildLayout() {
     stopButton_->setGeometry(du.rect(370, 7, 46, 14));
     stopButton_->setEnabled(false);
     stopButton_->setAutoDefault(false);
+    connect(stopButton_, &QPushButton::clicked, this, &CConverterDlg::OnStopButton);
     progressText_ = new QLabel(progressGroup_);
     progressText_->setGeometry(du.rect(194, 25, 110, 9));
     elapsedText_ = new QLabel(progressGroup_);
@@ -299,6 +341,10 @@ void CConverterDlg::BuildLayout() {
 
 void CConverterDlg::SetPrompter(Prompter* prompter) {
     prompter_ = prompter != nullptr ? prompter : ownPrompter_.get();
+    MakeServices();
+}
+
+void CConverterDlg::MakeServices() {
     runner_ = std::make_unique<EngineRunner>(*prompter_, *pump_,
                                              QApplication::applicationName().toStdString());
     // The runner and the probe hold on to the prompter.
@@ -318,6 +364,19 @@ void CConverterDlg::SetPrompter(Prompter* prompter) {
     };
     c.appendSource = [this](const SourceItem& item) { rows_->Append(item); };
     probe_ = std::make_unique<MediaProbe>(std::move(c));
+
+    ConversionBatch::Context b;
+    b.globals = &globals_;
+    b.window = this;
+    b.prompter = prompter_;
+    b.runner = runner_.get();
+    b.block = engineBlock();
+    b.script = script_.get();
+    b.clock = clock_.get();
+    b.notifyWindow = notifyWindow_;
+    b.enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
+    b.windowsFolder = programFolder_.substr(0, programFolder_.size() - 1);
+    batch_ = std::make_unique<ConversionBatch>(std::move(b));
 }
 
 EngineBlock* CConverterDlg::engineBlock() const {
@@ -578,6 +637,71 @@ void CConverterDlg::OnChangeFolder() {
 
 void CConverterDlg::OnOpenFolder() {
     openUrl_(QUrl::fromLocalFile(Local(globals_.settings.OutputFolder)).toString());
+}
+
+void CConverterDlg::OnConvert() {
+    batch_->RunBatch();
+}
+
+void CConverterDlg::OnStopButton() {
+    if (EngineBlock* block = engineBlock()) {
+        OnStop(*prompter_, *block);
+    }
+}
+
+int CConverterDlg::ValidateDiscLabel() {
+    return panel_->ValidateDiscLabel();
+}
+
+int CConverterDlg::PrepareOutputAndTemp(std::string& tempFolder) {
+    const ProfileRecord* p = panel_->SelectedProfile();
+    if (p == nullptr) {
+        return 0;
+    }
+    return ::PrepareOutputAndTemp(*p, OutputFolder(), globals_.isJoinerEdition == 1,
+                                  gauge_->GetPos(), capacity_.capacity, SystemFileSystems(),
+                                  *prompter_, globals_.appTitle, tempFolder);
+}
+
+std::string CConverterDlg::OutputFolder() {
+    return Local8(folderBox_->text());
+}
+int CConverterDlg::RowCount() {
+    return rows_->rowCount();
+}
+bool CConverterDlg::IsChecked(int row) {
+    return rows_->IsChecked(row);
+}
+void CConverterDlg::SetChecked(int row, bool checked) {
+    rows_->SetChecked(row, checked);
+}
+void CConverterDlg::SetStatus(int row, const std::string& text) {
+    rows_->SetStatus(row, QString::fromStdString(text));
+}
+const SourceItem* CConverterDlg::Item(int row) {
+    return rows_->list().at(row);
+}
+
+void CConverterDlg::ShowBusy(bool busy) {
+    busy_ = busy;
+    const ProfileRecord* p = panel_->SelectedProfile();
+    const bool image = p != nullptr && IsDiscImageProfile(p->profile_shortname);
+    progressBar_->setRange(0, 10000);
+    progressBar_->setValue(0);
+    progressText_->clear();
+    elapsedText_->setVisible(busy);
+    if (image) {
+        ShowGaugeGroup(!busy);
+    }
+    panel_->SetControlsEnabled(!busy);
+    changeButton_->setEnabled(!busy);
+    stopButton_->setEnabled(busy);
+}
+
+void CConverterDlg::SetHotRow(int row) {
+    if (row >= 0) {
+        list_->scrollTo(rows_->index(row, 0));
+    }
 }
 
 void CConverterDlg::CommitPanel() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/ConversionBatch.h"
 #include "platform/SharedMemory.h"
 #include "profiles/DiscCapacity.h"
 
@@ -32,7 +33,7 @@ class SourceRowsModel;
 
 // The main window: the source list, its commands, the output folder, the progress area and the
 // disc size gauge.
-class CConverterDlg : public QDialog {
+class CConverterDlg : public QDialog, private BatchWindow {
     Q_OBJECT
 public:
     CConverterDlg(AppGlobals& globals, std::string programFolder, QWidget* parent = nullptr);
@@ -57,6 +58,7 @@ public:
 
     bool busy() const { return busy_; }
     void SetBusyFlag(bool busy) { busy_ = busy; }
+    ConversionBatch* batch() const { return batch_.get(); }
 
     // The commands, as the buttons, the menu and the keys reach them.
     void OnAddFiles();
@@ -77,8 +79,10 @@ public:
     void OnExit();
     void OnChangeFolder();
     void OnOpenFolder();
+    void OnConvert();
+    void OnStopButton();
 
-    void UpdateTotals();
+    void UpdateTotals() override;
     // Scale and capacity of the gauge for a disc image profile and its quality.
     void ConfigureDiscGauge(const std::string& shortname, int videoQuality);
     // The gauge for the selected profile, shown in the bottom strip for disc images.
@@ -88,7 +92,7 @@ public:
     // The list's context menu as it would open now; the caller owns it.
     QMenu* BuildContextMenu();
     // Copies the panel into the settings and saves them.
-    void CommitPanel();
+    void CommitPanel() override;
     // Probes each path in turn with the window disabled and the scan popup shown.
     void AddPaths(const QStringList& paths);
     // The extension test of Add Folder and dropped files.
@@ -106,6 +110,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The batch's view of the window.
+    int CheckJoinCompatibility() override { return 1; }
+    int ValidateDiscLabel() override;
+    int PrepareOutputAndTemp(std::string& tempFolder) override;
+    std::string OutputFolder() override;
+    int RowCount() override;
+    bool IsChecked(int row) override;
+    void SetChecked(int row, bool checked) override;
+    void SetStatus(int row, const std::string& text) override;
+    const SourceItem* Item(int row) override;
+    void ShowBusy(bool busy) override;
+    void SetHotRow(int row) override;
+
+    void MakeServices();
     bool RefuseWhenBusy();
     std::vector<int> SelectedRows() const;
     void SelectRow(int row);
@@ -126,6 +144,9 @@ private:
     std::unique_ptr<EngineRunner> runner_;
     std::unique_ptr<DecoderScript> script_;
     std::unique_ptr<MediaProbe> probe_;
+    std::unique_ptr<ConversionBatch> batch_;
+    std::unique_ptr<ProgressView> progressView_;
+    std::unique_ptr<TickClock> clock_;
     std::function<void(const QString&)> openUrl_;
 
     SourceRowsModel* rows_;

@@ -12,10 +12,13 @@
 //             [-write-output]              creates the -o file; failing that, status 1
 //             [-record FILE]               appends the arguments, each ended by NUL, then LF
 //             [-copy-input FILE]           copies what the input holds to FILE
+//             [-fail-when-input-has TEXT]  status 1 for inputs whose path holds TEXT
+//             [-stop-when-input-has TEXT]  waits for the abort request on such inputs
 //             [anything else is ignored]
-// The input is the argument after "-endpos N". Options in the environment variable
-// FAKE_TOOL_OPTIONS (split like an argument text) come before the real arguments, so a test can
-// give them to a tool that is started with fixed arguments; they are not recorded.
+// The input is the argument after "-endpos N", or else the one after the block name. Options in the
+// environment variable FAKE_TOOL_OPTIONS (split like an argument text) come before the real
+// arguments, so a test can give them to a tool that is started with fixed arguments; they are not
+// recorded.
 #include <signal.h>
 #include <unistd.h>
 
@@ -122,7 +125,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
     }
-    std::string block, fill, streams, input, output, record, copyInput;
+    std::string block, fill, streams, input, output, record, copyInput, failWhen, stopWhen;
+    std::string afterBlock;
     std::vector<int> progress;
     int stage = 0, interval = 20, status = 0;
     bool writeStatus = true, waitAbort = false, crash = false;
@@ -133,6 +137,13 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < n;
         if (a == "-sfm" && hasValue) {
             block = args[++i];
+            if (i + 1 < n) {
+                afterBlock = args[i + 1];
+            }
+        } else if (a == "-fail-when-input-has" && hasValue) {
+            failWhen = args[++i];
+        } else if (a == "-stop-when-input-has" && hasValue) {
+            stopWhen = args[++i];
         } else if (a == "-progress" && hasValue) {
             for (const std::string& p : Split(args[++i], ',')) {
                 if (!p.empty()) {
@@ -171,6 +182,15 @@ int main(int argc, char** argv) {
         } else if (a == "-o" && hasValue) {
             output = args[++i];
         }
+    }
+    if (input.empty()) {
+        input = afterBlock;
+    }
+    if (!failWhen.empty() && input.find(failWhen) != std::string::npos) {
+        status = 1;
+    }
+    if (!stopWhen.empty() && input.find(stopWhen) != std::string::npos) {
+        waitAbort = true;
     }
     if (!record.empty()) {
         std::ofstream out(record, std::ios::binary | std::ios::app);

@@ -1,0 +1,194 @@
+#include "ConversionBatch.h"
+
+#include <cstring>
+
+#include "engine/CommandLine.h"
+#include "engine/OutputNaming.h"
+#include "platform/PathUtils.h"
+
+void ConversionBatch::Message(const std::string& text) {
+    c_.prompter->Show(text, c_.globals->appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
+}
+
+void ConversionBatch::SetBusy(bool busy) {
+    busy_ = busy;
+    if (busy) {
+        progress_.startTick = progress_.lastAccepted = c_.clock->TickMs();
+        progress_.inItemLoop = true;
+    } else {
+        progress_.inItemLoop = false;
+        progress_.joiningStep = false;
+        progress_.currentRow = -1;
+    }
+    c_.window->ShowBusy(busy);
+}
+
+void ConversionBatch::PrepareBlock(int32_t totalSeconds) {
+    std::memset(static_cast<void*>(c_.block), 0, EngineBlock::kSize);
+    c_.block->notifyWindow = c_.notifyWindow;
+    WriteAbortRequest(*c_.block, 0);
+    c_.block->convertMode = 1;
+    c_.block->status = EngineBlock::kStatusFailed;
+    c_.block->cpuUsage = c_.globals->settings.CPUUsage;
+    c_.block->totalSeconds = totalSeconds;
+}
+
+void ConversionBatch::RunBatch() {
+    AppGlobals& g = *c_.globals;
+    BatchWindow& w = *c_.window;
+    w.CommitPanel();
+    if (busy_) {
+        Message(kBusyRefusal);
+        return;
+    }
+    const ProfileRecord* profile = g.profiles.at(g.settings.OutputFormat);
+    if (profile == nullptr || c_.block == nullptr) {
+        Message("Fail to get output format settings. ");
+        return;
+    }
+    if (!w.CheckJoinCompatibility() || !w.ValidateDiscLabel() ||
+        !w.PrepareOutputAndTemp(tempFolder_)) {
+        return;
+    }
+    checkedCount_ = 0;
+    for (int row = 0; row < w.RowCount(); ++row) {
+        if (w.IsChecked(row)) {
+            ++checkedCount_;
+            w.SetStatus(row, "--");
+        }
+    }
+    if (checkedCount_ == 0) {
+        Message("\n        Please add one video file at least!          \n\n");
+        return;
+    }
+    const std::string& shortname = profile->profile_shortname;
+    const bool joiner = g.isJoinerEdition == 1;
+    bool keepFormatDirect = true;
+    if (joiner) {
+        joinTotalSeconds_ = 0;
+        bool first = true;
+        for (int row = 0; row < w.RowCount(); ++row) {
+            const SourceItem* item = w.Item(row);
+            if (!w.IsChecked(row) || item == nullptr) {
+                continue;
+            }
+            const int64_t range = static_cast<int64_t>(item->endTime) - item->startTime;
+            joinTotalSeconds_ += static_cast<int>(range);
+            if (item->duration > range) {
+                keepFormatDirect = false;
+            }
+            if (first) {
+                firstCheckedPath_ = item->path;
+                firstCheckedWidth_ = item->width;
+                firstCheckedHeight_ = item->height;
+                first = false;
+            }
+        }
+    }
+
+    SetBusy(true);
+    c_.block->status = EngineBlock::kStatusFailed;
+    for (int row = 0; row < w.RowCount(); ++row) {
+        if (!w.IsChecked(row)) {
+            continue;
+        }
+        const SourceItem* found = w.Item(row);
+        if (found == nullptr) {
+            continue;
+        }
+        // The row may move or go while the tool runs; work on a copy.
+        const SourceItem item = *found;
+        progress_.currentRow = row;
+        // A keep-format join of untrimmed sources needs no conversion at all; the converter
+        // edition converts each item with the profile's template instead.
+        if (joiner && IsKeepFormatProfile(shortname) && keepFormatDirect) {
+            c_.block->status = EngineBlock::kStatusOk;
+            break;
+        }
+        PrepareBlock(item.endTime - item.startTime);
+        const std::string extension =
+            OutputExtension(*profile, joiner ? firstCheckedPath_ : item.path);
+        const std::string output =
+            joiner ? MakeJoinPieceName(*profile, firstCheckedPath_, tempFolder_)
+                   : MakeOutputName(*profile, item.path, w.OutputFolder(), tempFolder_);
+        const ProfileChoice& choice = g.choices[static_cast<std::size_t>(g.settings.OutputFormat)];
+        const EngineArgumentsInput in{item,
+                                      *profile,
+                                      choice,
+                                      g.settings.Volume,
+                                      g.settings.DecodeEngine,
+                                      joiner,
+                                      g.blockName,
+                                      firstCheckedWidth_,
+                                      firstCheckedHeight_,
+                                      output,
+                                      extension,
+                                      c_.windowsFolder};
+        const std::string arguments =
+            BuildEngineArguments(in, *c_.script, *c_.prompter, g.appTitle);
+        if (!c_.runner->StartTool(c_.enginePath, arguments)) {
+            break;
+        }
+        w.SetHotRow(row);
+        c_.runner->WaitForTool(50);
+        if (ReadAbortRequest(*c_.block) == 1) {
+            w.SetStatus(row, "Abortive");
+            break;
+        }
+        w.SetHotRow(-1);
+        w.SetChecked(row, false);
+        const int32_t status = c_.block->status;
+        if (status == EngineBlock::kStatusOk) {
+            w.SetStatus(row, "OK");
+        } else if (status == EngineBlock::kStatusFailed || status == EngineBlock::kStatusError) {
+            w.SetStatus(row, "Fail");
+            if (joiner) {
+                Message(IsKeepFormatProfile(shortname)
+                            ? "\nFail to join the video files.\n\nDoesn't support joinning these "
+                              "videoes to the \"Same as original video\" output format.\n\nPlease "
+                              "select another output format to try again.\n\n"
+                            : "\nFail to join the video files.\n\n");
+                break;
+            }
+        }
+    }
+
+    if (c_.block->status == EngineBlock::kStatusOk) {
+        std::function<int(const std::string&)> step;
+        if (IsVcdImageProfile(shortname)) {
+            step = c_.authorVideoCd;
+        } else if (IsDvdImageProfile(shortname)) {
+            step = c_.authorDvd;
+        } else if (joiner) {
+            progress_.inItemLoop = false;
+            progress_.joiningStep = true;
+            step = c_.joinVideos;
+        }
+        if (step) {
+            // The authoring tools report through the block too; a failure is no success.
+            c_.block->status = step(tempFolder_);
+        }
+    }
+    SetBusy(false);
+    const bool shutdown = g.autoShutdown == 1;
+    if (!tempFolder_.empty() && FolderExists(tempFolder_) && !DeleteFolderTree(tempFolder_) &&
+        !shutdown) {
+        Message("Fail to delete temp folder:" + tempFolder_ +
+                "\nPlease delete it by yourself to try again.\n");
+    }
+    if (FileExists(c_.script->path())) {
+        c_.script->Remove();
+    }
+    const int32_t status = c_.block->status;
+    if (!shutdown) {
+        if (status == EngineBlock::kStatusStopped) {
+            Message("\n      Aborted by user!      \n");
+        } else if (status == EngineBlock::kStatusOk) {
+            Message("Mission accomplished!      ");
+        }
+    }
+    w.UpdateTotals();
+    if (shutdown && c_.shutdownCountdown) {
+        c_.shutdownCountdown();
+    }
+}

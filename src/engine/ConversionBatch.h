@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/AppGlobals.h"
+#include "app/Prompter.h"
+#include "engine/DecoderScript.h"
+#include "engine/EngineBlock.h"
+#include "engine/EngineProgress.h"
+#include "engine/EngineRunner.h"
+#include "sources/SourceItem.h"
+
+// What the batch needs of the main window: its rows, its checks and its busy look.
+class BatchWindow {
+public:
+    virtual ~BatchWindow() = default;
+    virtual void CommitPanel() = 0;
+    virtual int CheckJoinCompatibility() = 0;
+    virtual int ValidateDiscLabel() = 0;
+    // 1 when the batch may start; sets the temp folder when one is used.
+    virtual int PrepareOutputAndTemp(std::string& tempFolder) = 0;
+    virtual std::string OutputFolder() = 0;
+    virtual int RowCount() = 0;
+    virtual bool IsChecked(int row) = 0;
+    virtual void SetChecked(int row, bool checked) = 0;
+    virtual void SetStatus(int row, const std::string& text) = 0;
+    virtual const SourceItem* Item(int row) = 0;
+    // The window's side of entering and leaving the busy state: controls, bottom strip, progress.
+    virtual void ShowBusy(bool busy) = 0;
+    // The row being converted is shown and scrolled to; -1 clears it.
+    virtual void SetHotRow(int row) = 0;
+    virtual void UpdateTotals() = 0;
+};
+
+// Convert (or Join): every checked row through the engine, then authoring or joining.
+class ConversionBatch {
+public:
+    struct Context {
+        AppGlobals* globals = nullptr;
+        BatchWindow* window = nullptr;
+        Prompter* prompter = nullptr;
+        EngineRunner* runner = nullptr;
+        EngineBlock* block = nullptr;
+        const DecoderScript* script = nullptr;
+        TickClock* clock = nullptr;
+        int32_t notifyWindow = 0;
+        std::string enginePath;
+        std::string windowsFolder;  // fonts live below it
+        // The steps after the loop; each returns the block status it leaves (0 success).
+        std::function<int(const std::string& tempFolder)> authorDvd;
+        std::function<int(const std::string& tempFolder)> authorVideoCd;
+        std::function<int(const std::string& tempFolder)> joinVideos;
+        std::function<void()> shutdownCountdown;
+    };
+
+    explicit ConversionBatch(Context c) : c_(std::move(c)) {}
+
+    void RunBatch();
+    bool busy() const { return busy_; }
+    int currentRow() const { return progress_.currentRow; }
+    // Read by the progress display while a tool runs.
+    BatchProgressState& progress() { return progress_; }
+    const std::string& tempFolder() const { return tempFolder_; }
+
+private:
+    void SetBusy(bool busy);
+    void Message(const std::string& text);
+    void PrepareBlock(int32_t totalSeconds);
+
+    Context c_;
+    bool busy_ = false;
+    int checkedCount_ = 0;
+    int joinTotalSeconds_ = 0;
+    std::string firstCheckedPath_;
+    int32_t firstCheckedWidth_ = 0;
+    int32_t firstCheckedHeight_ = 0;
+    std::string tempFolder_;
+    BatchProgressState progress_;
+};
+
+inline constexpr const char* kBusyRefusal = "Converting, don't allow this operation!";
