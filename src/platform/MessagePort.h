@@ -36,6 +36,7 @@ public:
 private:
     int fd_ = -1;
     std::string path_;
+    unsigned long long device_ = 0, inode_ = 0;  // the socket file bound, see Close
 };
 
 // The tool's end: posts one message; false when the window's port is not there.

@@ -60,15 +60,23 @@ bool MessagePort::Bind(std::string_view blockName, int32_t window) {
         return false;
     }
     ::chmod(path.c_str(), 0600);
+    struct stat st {};
+    ::stat(path.c_str(), &st);
     fd_ = fd;
     path_ = path;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
     return true;
 }
 
 void MessagePort::Close() {
     if (fd_ >= 0) {
         ::close(fd_);
-        ::unlink(path_.c_str());
+        // Only our own socket file: a later port may have been bound under the same name.
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) {
+            ::unlink(path_.c_str());
+        }
     }
     fd_ = -1;
     path_.clear();

@@ -30,4 +30,6 @@ private:
     int size_ = 0;
     bool created_ = false;
     std::string systemName_;
+    // Identifies the object created, so Close never removes a later block under the same name.
+    unsigned long long device_ = 0, inode_ = 0;
 };

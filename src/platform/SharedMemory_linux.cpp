@@ -43,7 +43,8 @@ int SharedMemory::Create(std::string_view mappingName, int size) {
     if (fd < 0) {
         return 0;
     }
-    if (::ftruncate(fd, size) != 0) {
+    struct stat own {};
+    if (::fstat(fd, &own) != 0 || ::ftruncate(fd, size) != 0) {
         ::close(fd);
         ::shm_unlink(name.c_str());
         return 0;
@@ -59,6 +60,8 @@ int SharedMemory::Create(std::string_view mappingName, int size) {
     size_ = size;
     created_ = true;
     systemName_ = name;
+    device_ = own.st_dev;
+    inode_ = own.st_ino;
     return 1;
 }
 
@@ -94,10 +97,20 @@ void SharedMemory::Close() {
         ::munmap(view_, static_cast<size_t>(size_));
     }
     if (created_) {
-        ::shm_unlink(systemName_.c_str());
+        const int fd = ::shm_open(systemName_.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        struct stat st {};
+        const bool same =
+            fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (same) {
+            ::shm_unlink(systemName_.c_str());
+        }
     }
     view_ = nullptr;
     size_ = 0;
     created_ = false;
     systemName_.clear();
+    device_ = inode_ = 0;
 }

@@ -106,6 +106,21 @@ TEST_F(EngineRunnerTest, TheBlockIsZeroFilledPrivateAndGoneAfterClose) {
     EXPECT_EQ(absent.Open(blockName + "_2", 0), 0);
 }
 
+TEST_F(EngineRunnerTest, ClosingAnOlderBlockOrPortLeavesANewerOneOfTheSameName) {
+    // A second window under the same name replaces both; the first one closing must not take
+    // them away from it.
+    SharedMemory newer;
+    ASSERT_EQ(newer.Create(blockName, 0), 1);
+    MessagePort newerPort;
+    ASSERT_TRUE(newerPort.Bind(blockName, 4242));
+    memory.Close();
+    port.Close();
+    SharedMemory tool;
+    EXPECT_EQ(tool.Open(blockName, 0), 1);
+    EXPECT_TRUE(PostPortMessage(blockName, 4242, {kEngineProgressMessage, 0, 1}));
+    EXPECT_TRUE(newerPort.WaitReadable(1000));
+}
+
 TEST_F(EngineRunnerTest, ProgressArrivesThroughThePortWhileTheToolRuns) {
     PortPump pump(port);
     EngineRunner runner(prompter, pump, "converter");
