@@ -1,0 +1,163 @@
+// The window with the real engine, each figure against a reference measured in this run:
+//   adding 50 clips vs 50 bare ffprobe runs of them (target at most 1.5),
+//   converting three clips through the whole batch vs the same three ffmpeg runs (at most 1.10),
+//   the window's memory with 10 000 rows (under 150 MB) and UpdateTotals on them (under 5 ms).
+#include <QApplication>
+#include <QComboBox>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "EngineRequest.h"
+#include "app/AppGlobals.h"
+#include "engine/ArgumentText.h"
+#include "profiles/ProfileDatabase.h"
+#include "profiles/SettingsStore.h"
+#include "support/FakePrompter.h"
+#include "support/MediaTools.h"
+#include "ui/CConverterDlg.h"
+#include "ui/COutputFormatPanel.h"
+#include "ui/SourceRowsModel.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+long RssKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    char base[] = "/tmp/bench-window-XXXXXX";
+    if (::mkdtemp(base) == nullptr) {
+        return 1;
+    }
+    const std::string dir = std::string(base) + "/";
+    for (const char* sub : {"runtime", "program", "media", "out"}) {
+        fs::create_directory(dir + sub);
+    }
+    fs::permissions(dir + "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir + "runtime"));
+    qputenv("TMPDIR", QByteArray::fromStdString(dir));
+    fs::create_symlink(PROGRAM_DIR "/rav", dir + "program/rav");
+    QApplication app(argc, argv);
+
+    AppGlobals g;
+    g.appName = g.appTitle = g.blockName = "Window_Bench";
+    std::string error;
+    if (!LoadProfiles(PROGRAM_DIR "/dsp_data.dll", dir + "db.bin", g.profiles, &error)) {
+        std::fprintf(stderr, "%s", error.c_str());
+        return 1;
+    }
+    LoadSettings(dir + "none", g.profiles, {dir + "out/", dir}, g.settings, g.choices);
+    for (int i = 0; i < g.profiles.count(); ++i) {
+        if (g.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
+            "generic-mp4h264") {
+            g.settings.OutputFormat = i;
+        }
+    }
+    MakeClip(
+        dir + "media/clip.mp4",
+        {.seconds = 5, .width = 320, .height = 240, .extra = {"-c:v", "libx264", "-c:a", "aac"}});
+    QStringList clips;
+    for (int i = 0; i < 50; ++i) {
+        const std::string p = dir + "media/clip" + std::to_string(i) + ".mp4";
+        fs::copy_file(dir + "media/clip.mp4", p);
+        clips << QString::fromStdString(p);
+    }
+
+    FakePrompter prompter;
+    auto dlg = std::make_unique<CConverterDlg>(g, dir + "program/");
+    dlg->SetPrompter(&prompter);
+    dlg->show();
+
+    auto t = Clock::now();
+    dlg->AddPaths(clips);
+    const double adding = Since(t);
+    t = Clock::now();
+    for (const QString& c : clips) {
+        RunAndRead({"ffprobe", "-v", "quiet", c.toStdString()});
+    }
+    const double probing = Since(t);
+    if (dlg->rows()->rowCount() != 50) {
+        std::fprintf(stderr, "only %d clips added\n", dlg->rows()->rowCount());
+        return 1;
+    }
+
+    // Three clips through the batch, then the same three FFmpeg runs directly.
+    while (dlg->rows()->rowCount() > 3) {
+        dlg->rows()->RemoveRow(3);
+    }
+    t = Clock::now();
+    dlg->OnConvert();
+    const double batch = Since(t);
+    const std::string options =
+        "-ovc x264 -x264encopts bitrate=1500:threads=auto -vf scale=320:240,harddup "
+        "-oac lavc -lavcopts acodec=aac:abitrate=128 -srate 44100 -channels 2  -of lavf "
+        "-lavfopts format=mp4";
+    double direct = 0;
+    for (int i = 0; i < 3; ++i) {
+        EngineRequest r;
+        const std::string in = dir + "media/clip" + std::to_string(i) + ".mp4";
+        const std::string text = " -sfm x " + QuoteArgument(in) + " " + options + " -o x.mp4";
+        if (!ParseEngineArguments(SplitArgumentText(text), &r, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        const auto cmd = BuildFfmpegCommand(r, {in}, dir + "direct" + std::to_string(i) + ".mp4");
+        t = Clock::now();
+        int code = 0;
+        RunAndRead(cmd, &code);
+        direct += Since(t);
+    }
+
+    dlg->rows()->RemoveAllRows();
+    const long before = RssKb();
+    SourceItem item;
+    item.path = dir + "media/a-typical-name-for-a-video-file.mp4";
+    item.duration = 600;
+    item.endTime = 600;
+    for (int i = 0; i < 10000; ++i) {
+        dlg->rows()->Append(item);
+    }
+    QApplication::processEvents();
+    const long after = RssKb();
+    std::vector<double> totals;
+    for (int i = 0; i < 51; ++i) {
+        t = Clock::now();
+        dlg->UpdateTotals();
+        totals.push_back(Since(t) * 1000);
+    }
+    std::sort(totals.begin(), totals.end());
+
+    std::printf(
+        "adding 50 clips: %.2f s, 50 ffprobe runs %.2f s, ratio %.2f (target at most 1.5)\n",
+        adding, probing, adding / probing);
+    std::printf(
+        "batch of 3 clips: %.2f s, 3 ffmpeg runs %.2f s, ratio %.2f (target at most 1.10)\n", batch,
+        direct, batch / direct);
+    std::printf(
+        "window with 10000 rows: %.1f MB resident (%.1f MB for the rows; target under 150)\n",
+        after / 1024.0, (after - before) / 1024.0);
+    std::printf("UpdateTotals on 10000 rows: %.3f ms median (target under 5)\n", totals[25]);
+    dlg.reset();
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,104 @@
+#include "support/MediaTools.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        std::vector<char*> args;
+        for (const auto& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) {
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (exitCode != nullptr) {
+        *exitCode = code;
+    }
+    return code == 0 ? out : std::string();
+}
+
+bool MakeClip(const std::string& path, const ClipSpec& spec) {
+    std::vector<std::string> argv = {"ffmpeg",
+                                     "-v",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc2=size=" + std::to_string(spec.width) + "x" +
+                                         std::to_string(spec.height) +
+                                         ":rate=" + std::to_string(spec.rate)};
+    if (spec.audio) {
+        argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100"});
+    }
+    argv.insert(argv.end(), {"-t", std::to_string(spec.seconds)});
+    argv.insert(argv.end(), spec.extra.begin(), spec.extra.end());
+    argv.push_back(path);
+    int code = -1;
+    RunAndRead(argv, &code);
+    return code == 0;
+}
+
+MediaFacts Probe(const std::string& path) {
+    MediaFacts f;
+    const std::string out = RunAndRead({"ffprobe", "-v", "error", "-show_entries",
+                                        "stream=codec_type,codec_name,width,height,avg_frame_rate,"
+                                        "sample_rate,channels:format=duration,format_name",
+                                        "-of", "default=nw=0", path});
+    // Sections end with [/STREAM] or [/FORMAT]; a stream's fields come in any order.
+    std::istringstream in(out);
+    std::map<std::string, std::string> section;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "[/STREAM]") {
+            const std::string type = section["codec_type"];
+            if (type == "video" && f.videoCodec.empty()) {
+                f.videoCodec = section["codec_name"];
+                f.width = std::atoi(section["width"].c_str());
+                f.height = std::atoi(section["height"].c_str());
+                const std::string rate = section["avg_frame_rate"];
+                const auto slash = rate.find('/');
+                const double num = std::atof(rate.c_str());
+                const double den =
+                    slash == std::string::npos ? 1 : std::atof(rate.c_str() + slash + 1);
+                f.frameRate = den > 0 ? num / den : 0;
+            } else if (type == "audio" && f.audioCodec.empty()) {
+                f.audioCodec = section["codec_name"];
+                f.sampleRate = std::atoi(section["sample_rate"].c_str());
+                f.channels = std::atoi(section["channels"].c_str());
+            }
+            section.clear();
+        } else if (line == "[/FORMAT]") {
+            f.duration = std::atof(section["duration"].c_str());
+            f.container = section["format_name"];
+            section.clear();
+        } else if (const auto eq = line.find('='); eq != std::string::npos) {
+            section[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return f;
+}

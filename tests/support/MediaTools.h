@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Media made and measured with the real FFmpeg tools, for end-to-end tests.
+
+// Runs a program (found in PATH) with these arguments; its standard output, or "" on failure.
+std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode = nullptr);
+
+struct ClipSpec {
+    double seconds = 2;
+    int width = 160;
+    int height = 120;
+    int rate = 25;
+    bool audio = true;
+    std::vector<std::string> extra;  // output options, e.g. {"-c:v", "mpeg4"}
+};
+// False when ffmpeg could not make it.
+bool MakeClip(const std::string& path, const ClipSpec& spec = {});
+
+struct MediaFacts {
+    int width = 0, height = 0;
+    double frameRate = 0, duration = 0;
+    std::string videoCodec, audioCodec, container;
+    int sampleRate = 0, channels = 0;
+};
+MediaFacts Probe(const std::string& path);
