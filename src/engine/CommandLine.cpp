@@ -188,6 +188,12 @@ std::string OutputFormatOption(const std::string& templateText, const std::strin
     return text;
 }
 
+std::string BlockNameArgument(const std::string& blockName) {
+    const bool quote =
+        blockName.empty() || blockName.find_first_of(" \t\r\n\"") != std::string::npos;
+    return quote ? QuoteArgument(blockName) : blockName;
+}
+
 std::string BuildEngineArguments(const EngineArgumentsInput& in, const DecoderScript& script,
                                  Prompter& prompter, const std::string& title) {
     const SourceItem& item = in.item;
@@ -205,10 +211,7 @@ std::string BuildEngineArguments(const EngineArgumentsInput& in, const DecoderSc
     }
 
     // A plain block name stays bare, as the engine has always been given it.
-    const bool quoteBlock =
-        in.blockName.empty() || in.blockName.find_first_of(" \t\r\n\"") != std::string::npos;
-    std::string args = " -sfm " + (quoteBlock ? QuoteArgument(in.blockName) : in.blockName) + " " +
-                       QuoteArgument(input);
+    std::string args = " -sfm " + BlockNameArgument(in.blockName) + " " + QuoteArgument(input);
     if (!item.WholeFile()) {
         args += " -ss " + std::to_string(item.startTime) + " -endpos " +
                 std::to_string(static_cast<int64_t>(item.endTime) - item.startTime);

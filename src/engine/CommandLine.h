@@ -25,6 +25,9 @@ struct EngineArgumentsInput {
     std::string windowsFolder;    // GetWindowsFolder(): no trailing '/'
 };
 
+// The block name as it stands after -sfm: bare, unless the split would change it.
+std::string BlockNameArgument(const std::string& blockName);
+
 // The argument text, beginning with a blank, without the program name; every path in it is
 // quoted so that SplitArgumentText gives it back exactly. When the item is to be read through
 // the decoder script and the script cannot be written: a message and an empty text.

@@ -1,8 +1,12 @@
 #include "ConversionBatch.h"
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "engine/ArgumentText.h"
 #include "engine/CommandLine.h"
+#include "engine/Joining.h"
 #include "engine/OutputNaming.h"
 #include "platform/PathUtils.h"
 
@@ -46,7 +50,7 @@ void ConversionBatch::RunBatch() {
         Message("Fail to get output format settings. ");
         return;
     }
-    if (!w.CheckJoinCompatibility() || !w.ValidateDiscLabel() ||
+    if (!CheckJoinCompatibility(*profile, w, *c_.prompter, g.appTitle) || !w.ValidateDiscLabel() ||
         !w.PrepareOutputAndTemp(tempFolder_)) {
         return;
     }
@@ -160,9 +164,7 @@ void ConversionBatch::RunBatch() {
         } else if (IsDvdImageProfile(shortname)) {
             step = c_.authorDvd;
         } else if (joiner) {
-            progress_.inItemLoop = false;
-            progress_.joiningStep = true;
-            step = c_.joinVideos;
+            step = [this, profile](const std::string&) { return JoinVideos(*profile); };
         }
         if (step) {
             // The authoring tools report through the block too; a failure is no success.
@@ -191,4 +193,60 @@ void ConversionBatch::RunBatch() {
     if (shutdown && c_.shutdownCountdown) {
         c_.shutdownCountdown();
     }
+}
+
+int32_t ConversionBatch::JoinVideos(const ProfileRecord& profile) {
+    AppGlobals& g = *c_.globals;
+    BatchWindow& w = *c_.window;
+    progress_.inItemLoop = false;
+    progress_.joiningStep = true;
+    PrepareBlock(joinTotalSeconds_);
+    const std::string extension = OutputExtension(profile, firstCheckedPath_);
+    const std::string output = MakeJoinOutputName(profile, firstCheckedPath_, w.OutputFolder());
+    const ProfileChoice& choice = g.choices[static_cast<std::size_t>(g.settings.OutputFormat)];
+    std::string text = " -sfm " + BlockNameArgument(g.blockName) + " " +
+                       JoinOptions(profile, choice, extension) + " -o " + QuoteArgument(output);
+    std::vector<std::string> pieces;
+    for (int n = 1;; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", n);
+        const std::string piece = tempFolder_ + number + extension;
+        if (!FileExists(piece)) {
+            break;
+        }
+        pieces.push_back(piece);
+        text += " " + QuoteArgument(piece);
+    }
+    if (pieces.empty()) {
+        for (int row = 0; row < w.RowCount(); ++row) {
+            const SourceItem* item = w.Item(row);
+            if (w.IsChecked(row) && item != nullptr) {
+                text += " " + QuoteArgument(item->path);
+                w.SetChecked(row, false);
+            }
+        }
+    }
+    if (checkedCount_ == 1 && !pieces.empty()) {
+        // One converted piece is the result already: move it into place.
+        if (MoveFileNoReplace(pieces.front(), output)) {
+            c_.block->status = EngineBlock::kStatusOk;
+        } else {
+            Message("Fail to move the video file");
+        }
+    } else {
+        if (!c_.runner->StartTool(c_.enginePath, text)) {
+            return c_.block->status;
+        }
+        c_.runner->WaitForTool(50);
+    }
+    w.UpdateTotals();
+    if (c_.block->status == EngineBlock::kStatusFailed) {
+        Message(
+            IsKeepFormatProfile(profile.profile_shortname)
+                ? "\nFail to join the video files.\n\nDoesn't support joinning these videoes to "
+                  "the \"Same as original video\" output format.\n\nPlease select another "
+                  "output format to try again.\n\n"
+                : "\nFail to join the video files.   \n\n");
+    }
+    return c_.block->status;
 }

@@ -16,7 +16,6 @@ class BatchWindow {
 public:
     virtual ~BatchWindow() = default;
     virtual void CommitPanel() = 0;
-    virtual int CheckJoinCompatibility() = 0;
     virtual int ValidateDiscLabel() = 0;
     // 1 when the batch may start; sets the temp folder when one is used.
     virtual int PrepareOutputAndTemp(std::string& tempFolder) = 0;
@@ -50,7 +49,6 @@ public:
         // The steps after the loop; each returns the block status it leaves (0 success).
         std::function<int(const std::string& tempFolder)> authorDvd;
         std::function<int(const std::string& tempFolder)> authorVideoCd;
-        std::function<int(const std::string& tempFolder)> joinVideos;
         std::function<void()> shutdownCountdown;
     };
 
@@ -67,6 +65,8 @@ private:
     void SetBusy(bool busy);
     void Message(const std::string& text);
     void PrepareBlock(int32_t totalSeconds);
+    // The joiner edition's merge of the pieces, or of the sources themselves; the block status.
+    int32_t JoinVideos(const ProfileRecord& profile);
 
     Context c_;
     bool busy_ = false;

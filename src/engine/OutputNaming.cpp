@@ -109,9 +109,9 @@ std::string MakeOutputName(const ProfileRecord& profile, const std::string& sour
         return FirstFreeTempName(tempFolder, ".vob");
     }
     // A keep-format profile without an extension of its own keeps each source's container.
-    const bool keep = shortname == "original" ||
-                      (IsKeepFormatProfile(shortname) &&
-                       (profile.file_extname.empty() || profile.file_extname == ".*"));
+    const bool keep =
+        shortname == "original" || (IsKeepFormatProfile(shortname) &&
+                                    (profile.file_extname.empty() || profile.file_extname == ".*"));
     const std::string extension = keep ? FileExtension(sourcePath) : profile.file_extname;
     return FirstFreeOutputName(outputFolder, FileBaseName(sourcePath), extension);
 }

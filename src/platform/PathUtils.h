@@ -28,6 +28,8 @@ bool GetFileSize64(const std::string& path, uint64_t* size);
 std::string FormatFileSize(const std::string& path);
 // The size text for a byte count: "%.2f MB" below 1024 megabytes, else "%.2f GB".
 std::string FormatByteSize(uint64_t bytes);
+// Moves a file within its file system, never replacing an existing one; 1 when moved.
+int MoveFileNoReplace(const std::string& from, const std::string& to);
 // Removes the folder (trailing '/') and everything below it, never following links; 1 when gone.
 int DeleteFolderTree(const std::string& folder);
 

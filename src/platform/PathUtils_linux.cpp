@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -111,6 +113,18 @@ std::string FormatFileSize(const std::string& path) {
     struct stat st {};
     const uint64_t size = ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     return FormatByteSize(size);
+}
+
+int MoveFileNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 1;
+    }
+    // File systems without that flag: a hard link cannot replace anything either.
+    if (errno == EINVAL && ::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int DeleteFolderTree(const std::string& folder) {

@@ -111,7 +111,6 @@ protected:
 
 private:
     // The batch's view of the window.
-    int CheckJoinCompatibility() override { return 1; }
     int ValidateDiscLabel() override;
     int PrepareOutputAndTemp(std::string& tempFolder) override;
     std::string OutputFolder() override;
