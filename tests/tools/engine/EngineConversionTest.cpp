@@ -1,0 +1,294 @@
+// Conversion and join runs of the real engine, played from the window's side.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "EngineHarness.h"
+#include "Identify.h"
+#include "Subprocess.h"
+#include "engine/ArgumentText.h"
+#include "engine/DecoderScript.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ConvertArguments(const std::string& input, const std::string& output,
+                             const std::string& options = kAviOptions) {
+    return " " + QuoteArgument(input) + options + " -o " + QuoteArgument(output);
+}
+
+// Everything in the folder but the files the test made itself.
+std::vector<std::string> Leftovers(const TempDir& dir, const std::vector<std::string>& known) {
+    std::vector<std::string> extra;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+            extra.push_back(name);
+        }
+    }
+    return extra;
+}
+
+void ExpectNonDecreasingToTheEnd(const std::vector<int>& progress) {
+    ASSERT_FALSE(progress.empty());
+    for (std::size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_LE(progress[i - 1], progress[i]) << "at " << i;
+    }
+    EXPECT_EQ(progress.back(), 10000);
+    for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
+        EXPECT_LT(progress[i], 10000);
+    }
+}
+
+// Waits until no process names the text; false when one is still there after ms.
+bool NoneLeft(const std::string& text, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!ProcessesMentioning(text).empty()) {
+        if (Clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A source that takes the encoder a few seconds: long enough to stop it in the middle.
+std::string MakeLongSource(const TempDir& dir) {
+    const std::string clip = dir / "long.mkv";
+    EXPECT_EQ(RunTool({"ffmpeg",    "-v",    "error",     "-nostdin",
+                       "-f",        "lavfi", "-i",        "testsrc2=size=320x240:rate=25",
+                       "-f",        "lavfi", "-i",        "sine",
+                       "-t",        "10",    "-shortest", "-c:v",
+                       "mpeg4",     "-q:v",  "5",         "-c:a",
+                       "pcm_s16le", clip}),
+              0);
+    return clip;
+}
+constexpr const char* kSlowOptions =
+    " -ovc x264 -x264encopts preset=veryslow:threads=1 -vf scale=640:480 -oac mp3lame";
+
+TEST(EngineConversion, ReportsProgressAndLeavesOnlyTheOutput) {
+    TempDir dir;
+    MakeClip(dir / "in.mp4", 3);
+    FakeWindow w;
+    w.Prepare(1, 0, 3);
+    EXPECT_EQ(w.Run(ConvertArguments(dir / "in.mp4", dir / "out.avi")), 0);
+    EXPECT_EQ(w.block().status, 0);
+    ExpectNonDecreasingToTheEnd(w.progress());
+    EXPECT_NEAR(ProbeDuration(dir / "out.avi"), 3.0, 0.2);
+    EXPECT_EQ(ProbeEntries(dir / "out.avi", "stream=codec_name"), "mpeg4\nmp3\n");
+    EXPECT_EQ(Leftovers(dir, {"in.mp4", "out.avi"}), std::vector<std::string>{});
+}
+
+// Without a total from the window, the length comes from the request or the input.
+TEST(EngineConversion, ProgressWithoutTotalFromTheWindow) {
+    TempDir dir;
+    MakeClip(dir / "in.mp4", 3);
+    for (const std::string trim : {"", " -endpos 2"}) {
+        SCOPED_TRACE(trim);
+        FakeWindow w;
+        w.Prepare(1, 0, 0);
+        std::filesystem::remove(dir / "out.avi");
+        EXPECT_EQ(w.Run(trim + ConvertArguments(dir / "in.mp4", dir / "out.avi")), 0);
+        ExpectNonDecreasingToTheEnd(w.progress());
+        // FFmpeg's last report comes close to the whole: the measure had the right length.
+        ASSERT_GE(w.progress().size(), 2u);
+        EXPECT_GE(w.progress()[w.progress().size() - 2], 9000);
+    }
+}
+
+TEST(EngineConversion, NeverOverwritesAnExistingOutput) {
+    TempDir dir;
+    MakeClip(dir / "in.mp4", 1);
+    for (const std::string& out : {dir / "out.avi", dir / "link.avi"}) {
+        SCOPED_TRACE(out);
+        if (out == dir / "link.avi") {
+            ASSERT_EQ(::symlink((dir / "nowhere.avi").c_str(), out.c_str()), 0);
+        } else {
+            WriteFile(out, "precious");
+        }
+        FakeWindow w;
+        w.Prepare(1, 0, 1);
+        const auto start = Clock::now();
+        EXPECT_EQ(w.Run(ConvertArguments(dir / "in.mp4", out)), 1);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(w.block().status, EngineBlock::kStatusFailed);
+        EXPECT_TRUE(w.progress().empty());
+    }
+    EXPECT_EQ(ReadFile(dir / "out.avi"), "precious");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.avi"));
+    EXPECT_EQ(Leftovers(dir, {"in.mp4", "out.avi", "link.avi"}), std::vector<std::string>{});
+}
+
+TEST(EngineConversion, FailureLeavesNoFileUnderTheOutputName) {
+    TempDir dir;
+    WriteFile(dir / "noise.mkv", std::string(30000, '\x5a'));
+    for (const std::string input : {"noise.mkv", "nothing.mkv"}) {
+        SCOPED_TRACE(input);
+        FakeWindow w;
+        w.Prepare(1, 0, 3);
+        EXPECT_EQ(w.Run(ConvertArguments(dir / input, dir / "out.avi")), 1);
+        EXPECT_EQ(w.block().status, EngineBlock::kStatusFailed);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.avi"));
+        EXPECT_EQ(Leftovers(dir, {"noise.mkv"}), std::vector<std::string>{});
+    }
+}
+
+TEST(EngineConversion, StopEndsTheRunWithinASecond) {
+    TempDir dir;
+    const std::string source = MakeLongSource(dir);
+    FakeWindow w;
+    w.Prepare(1, 0, 10);
+    ASSERT_TRUE(w.Start(ConvertArguments(source, dir / "out.mkv", kSlowOptions)));
+    ASSERT_TRUE(w.WaitForProgress(20000));
+    EXPECT_FALSE(ProcessesMentioning(dir.path()).empty());  // FFmpeg is at work
+    const auto stop = Clock::now();
+    WriteAbortRequest(w.block(), 1);
+    EXPECT_EQ(w.Wait(5000), 2);
+    EXPECT_LT(Clock::now() - stop, std::chrono::seconds(1));
+    EXPECT_EQ(w.block().status, EngineBlock::kStatusStopped);
+    EXPECT_TRUE(NoneLeft(dir.path(), 0));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.mkv"));
+    EXPECT_EQ(Leftovers(dir, {"long.mkv"}), std::vector<std::string>{});
+}
+
+// The window's Stop of last resort kills the engine outright: FFmpeg must not outlive it.
+TEST(EngineConversion, KilledEngineTakesFfmpegWithIt) {
+    TempDir dir;
+    const std::string source = MakeLongSource(dir);
+    FakeWindow w;
+    w.Prepare(1, 0, 10);
+    ASSERT_TRUE(w.Start(ConvertArguments(source, dir / "out.mkv", kSlowOptions)));
+    ASSERT_TRUE(w.WaitForProgress(20000));
+    w.process().Kill();
+    EXPECT_TRUE(NoneLeft(dir.path(), 1000));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.mkv"));
+}
+
+double ChildrenCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The limiter lets a single-threaded encoder run only a share of the time: its processor time
+// over the run's wall time drops from about 1 to 0.70 (a busy machine only lowers it further).
+TEST(EngineConversion, CpuUsageLetsTheEncoderRunOnlyAShare) {
+    TempDir dir;
+    const std::string raw = dir / "raw.mkv";
+    ASSERT_EQ(RunTool({"ffmpeg",   "-v",    "error",     "-nostdin",
+                       "-f",       "lavfi", "-i",        "testsrc2=size=320x240:rate=25",
+                       "-f",       "lavfi", "-i",        "sine",
+                       "-t",       "1",     "-shortest", "-c:v",
+                       "rawvideo", "-c:a",  "pcm_s16le", raw}),
+              0);
+    FakeWindow w;
+    w.Prepare(1, 2, 1);
+    const double cpuBefore = ChildrenCpuSeconds();
+    const auto start = Clock::now();
+    EXPECT_EQ(w.Run(ConvertArguments(raw, dir / "out.mp4", kSlowOptions)), 0);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double share = (ChildrenCpuSeconds() - cpuBefore) / wall;
+    EXPECT_LT(share, 0.80);
+    EXPECT_GT(share, 0.30);  // it still ran
+    EXPECT_NEAR(ProbeDuration(dir / "out.mp4"), 1.0, 0.2);
+}
+
+TEST(EngineConversion, DecoderScriptConvertsAtThirtyFramesASecond) {
+    TempDir dir;
+    const std::string clip = dir / "src \"q\",fps=2 ü.mp4";
+    MakeClip(clip, 2);
+    DecoderScript script(dir.path(), "abcdefgh");
+    ASSERT_EQ(script.Write(clip), 1);
+    // Trims too: the pipe cannot seek.
+    for (const auto& [trim, seconds] : {std::pair{"", 2.0}, std::pair{" -ss 0.5 -endpos 1", 1.0}}) {
+        SCOPED_TRACE(trim);
+        std::filesystem::remove(dir / "out.avi");
+        FakeWindow w;
+        w.Prepare(1, 0, 0);
+        EXPECT_EQ(w.Run(trim + ConvertArguments(script.path(), dir / "out.avi")), 0);
+        EXPECT_EQ(w.block().status, 0);
+        ExpectNonDecreasingToTheEnd(w.progress());
+        EXPECT_EQ(ProbeEntries(dir / "out.avi", "stream=codec_type,avg_frame_rate"),
+                  "video\n30/1\naudio\n0/0\n");
+        const double frames = std::atof(ProbeEntries(dir / "out.avi", "stream=nb_frames").c_str());
+        EXPECT_NEAR(frames, seconds * 30, 3);
+    }
+}
+
+TEST(EngineConversion, DecoderScriptOfASourceWithoutSound) {
+    TempDir dir;
+    const std::string clip = dir / "silent.mp4";
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                       "testsrc2=size=160x120:rate=24", "-t", "1", clip}),
+              0);
+    DecoderScript script(dir.path(), "00003");
+    ASSERT_EQ(script.Write(clip), 1);
+    FakeWindow w;
+    w.Prepare(1, 0, 1);
+    EXPECT_EQ(w.Run(ConvertArguments(script.path(), dir / "out.mkv",
+                                     " -ovc lavc -lavcopts vcodec=mpeg4 -oac mp3lame")),
+              0);
+    EXPECT_EQ(ProbeEntries(dir / "out.mkv", "stream=codec_type,avg_frame_rate"), "video\n30/1\n");
+}
+
+TEST(EngineConversion, AwkwardNamesConvert) {
+    TempDir dir;
+    for (const std::string name :
+         {"with blank", "say \"cheese\"", "-leading dash", "Größe – 日本語", "a:b\\c'd"}) {
+        SCOPED_TRACE(name);
+        MakeClip(dir / (name + ".mp4"), 1);
+        FakeWindow w;
+        w.Prepare(1, 0, 1);
+        const std::string out = dir / (name + " out.avi");
+        EXPECT_EQ(w.Run(ConvertArguments(dir / (name + ".mp4"), out)), 0);
+        EXPECT_NEAR(ProbeDuration(out), 1.0, 0.2);
+    }
+}
+
+// The MD5 of the first decoded picture.
+std::string FirstPictureHash(const std::string& file) {
+    const ProgramResult r = RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", file, "-an",
+                                        "-frames:v", "1", "-f", "framemd5", "-"},
+                                       30000);
+    const std::size_t last = r.out.rfind(',');
+    return last == std::string::npos ? "" : r.out.substr(last + 1);
+}
+
+TEST(EngineJoin, JoinsInOrderByCopyAndByEncoding) {
+    TempDir dir;
+    // The second name holds a line break, which the concat list cannot: it is reached by a link.
+    const std::string a = "a 'one'.mp4", b = "b \"two\"\nline.mp4";
+    MakeClip(dir / a, 1, {"-c:v", "libx264", "-c:a", "aac"});
+    MakeClip(dir / b, 2, {"-vf", "negate", "-c:v", "libx264", "-c:a", "aac"});
+    ASSERT_NE(FirstPictureHash(dir / a), FirstPictureHash(dir / b));
+    struct Case {
+        std::string options, output;
+    } const cases[] = {{" -ovc copy -oac copy", "copied.mp4"}, {kAviOptions, "encoded.avi"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        FakeWindow w;
+        w.Prepare(1, 0, 3);
+        EXPECT_EQ(w.Run(c.options + " -o " + QuoteArgument(dir / c.output) + " " +
+                        QuoteArgument(dir / a) + " " + QuoteArgument(dir / b)),
+                  0);
+        EXPECT_EQ(w.block().status, 0);
+        ExpectNonDecreasingToTheEnd(w.progress());
+        EXPECT_NEAR(ProbeDuration(dir / c.output), 3.0, 0.25);
+    }
+    EXPECT_EQ(FirstPictureHash(dir / "copied.mp4"), FirstPictureHash(dir / a));
+    EXPECT_EQ(Leftovers(dir, {a, b, "copied.mp4", "encoded.avi"}), std::vector<std::string>{});
+}
+
+}  // namespace

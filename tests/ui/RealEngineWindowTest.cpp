@@ -1,0 +1,217 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "app/AppGlobals.h"
+#include "profiles/ProfileDatabase.h"
+#include "profiles/SettingsStore.h"
+#include "support/FakePrompter.h"
+#include "support/MediaTools.h"
+#include "support/TempDir.h"
+#include "ui/CConverterDlg.h"
+#include "ui/COutputFormatPanel.h"
+#include "ui/SourceRowsModel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs fn on the first visible dialog of type T with that object name once it is open.
+template <typename T>
+void WhenOpen(const QString& name, std::function<void(T*)> fn) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* t = qobject_cast<T*>(w);
+            if (t != nullptr && t->isVisible() && t->objectName() == name) {
+                timer->stop();
+                timer->deleteLater();
+                fn(t);
+                return;
+            }
+        }
+    });
+    timer->start(20);
+}
+
+}  // namespace
+
+// The window with the real engine on clips made here: adding by the three ways, refusals, and a
+// conversion from end to end.
+class RealEngineWindowTest : public QObject {
+    Q_OBJECT
+
+    TempDir runtime, temp, program, media, out;
+    AppGlobals globals;
+    std::unique_ptr<CConverterDlg> dlg;
+    FakePrompter prompter;
+
+    void Open() {
+        dlg.reset();
+        prompter.shown.clear();
+        dlg = std::make_unique<CConverterDlg>(globals, program.path());
+        dlg->SetPrompter(&prompter);
+        dlg->show();
+    }
+    QStringList Paths() const {
+        QStringList p;
+        for (int i = 0; i < dlg->rows()->rowCount(); ++i) {
+            p << QString::fromStdString(dlg->rows()->list().at(i)->path);
+        }
+        return p;
+    }
+    int ProfileIndex(const std::string& shortname) const {
+        for (int i = 0; i < globals.profiles.count(); ++i) {
+            if (globals.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
+                shortname) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
+        qputenv("TMPDIR", QByteArray::fromStdString(temp.path()));
+        fs::create_symlink(PROGRAM_DIR "/rav", program / "rav");
+        std::string error;
+        QVERIFY(
+            LoadProfiles(PROGRAM_DIR "/dsp_data.dll", temp / "db.bin", globals.profiles, &error));
+        LoadSettings(program / "none", globals.profiles, {out.path(), media.path()},
+                     globals.settings, globals.choices);
+        globals.appName = globals.appTitle = "Real Engine Test";
+        globals.blockName = "Real_Engine_Test";
+        QVERIFY(MakeClip(media / "c.avi", {.extra = {"-c:v", "mpeg4", "-c:a", "mp3"}}));
+        QVERIFY(MakeClip(media / "A.mpg", {.extra = {"-c:v", "mpeg1video", "-c:a", "mp2"}}));
+        QVERIFY(MakeClip(media / "b.wmv", {.extra = {"-c:v", "wmv2", "-c:a", "wmav2"}}));
+    }
+    void init() { Open(); }
+    void cleanup() { dlg.reset(); }
+
+    void addFilesSortsTheChoiceAndIdentifiesEachFile() {
+        WhenOpen<QFileDialog>("AddFilesDialog", [this](QFileDialog* d) {
+            d->setDirectory(QString::fromStdString(media.path()));
+            d->findChild<QLineEdit*>("fileNameEdit")->setText("\"c.avi\" \"A.mpg\" \"b.wmv\"");
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        dlg->OnAddFiles();
+        QCOMPARE(Paths(), (QStringList{QString::fromStdString(media / "A.mpg"),
+                                       QString::fromStdString(media / "b.wmv"),
+                                       QString::fromStdString(media / "c.avi")}));
+        const SourceItem* a = dlg->rows()->list().at(0);
+        QCOMPARE(a->width, 160);
+        QCOMPARE(a->height, 120);
+        QCOMPARE(a->duration, 2u);
+        QCOMPARE(a->endTime, 2);
+        QCOMPARE(dlg->rows()->data(dlg->rows()->index(0, 1), Qt::DisplayRole).toString(),
+                 QString("160 X 120"));
+        QCOMPARE(globals.settings.AddFilesInitDir, media.path());
+        QVERIFY(prompter.shown.empty());
+        QVERIFY(dlg->isEnabled());
+    }
+
+    void droppedFilesPassTheExtensionTest() {
+        fs::create_directory(media / "Clips");
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(media / "b.wmv")),
+                      QUrl::fromLocalFile(QString::fromStdString(media / "Clips"))});
+        // What a file manager's drop delivers: enter, then drop.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(dlg.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dlg.get(), &drop);
+        QCOMPARE(Paths(), QStringList{QString::fromStdString(media / "b.wmv")});
+        QVERIFY(prompter.shown.empty());  // the folder's "extension" is in no filter
+    }
+
+    void aFolderOfClipsWithBadFilesAmongThem() {
+        TempDir folder;
+        for (int i = 0; i < 17; ++i) {
+            fs::copy_file(media / "A.mpg", folder / ("clip" + std::to_string(i) + ".mpg"));
+        }
+        WriteFile(folder / "small.avi", std::string(1023, 'x'));
+        std::string junk(4096, '\0');
+        for (std::size_t i = 0; i < junk.size(); ++i) {
+            junk[i] = static_cast<char>((i * 7919) % 251);
+        }
+        WriteFile(folder / "junk.mp4", junk);
+        WriteFile(folder / "junk2.mkv", junk);
+        WriteFile(folder / "notes.txt", "not offered");
+        // Nothing may be created on a wrong reading of the typed folder.
+        prompter.script = {Prompter::Answer::No};
+        WhenOpen<QFileDialog>("CFolderBrowser", [&](QFileDialog* d) {
+            d->setDirectory(QString::fromStdString(folder.path()));
+            QMetaObject::invokeMethod(d, "accept");
+            if (d->isVisible()) {
+                d->reject();
+            }
+        });
+        dlg->OnAddFolder();
+        QCOMPARE(dlg->rows()->rowCount(), 17);
+        QCOMPARE(prompter.shown.size(), size_t(3));
+        int small = 0, damaged = 0;
+        for (const auto& s : prompter.shown) {
+            small += s.text.find("Unsupported  file!\n") != std::string::npos;
+            damaged +=
+                s.text.find("Unsupported  file or the file is damaged!") != std::string::npos;
+            QCOMPARE(s.title, std::string("Real Engine Test"));
+        }
+        QCOMPARE(small, 1);
+        QCOMPARE(damaged, 2);
+        QCOMPARE(prompter.shown[0].text.rfind("    Fail in load the file:", 0), size_t(0));
+    }
+
+    void convertsToTheChosenSizeAndRateWithoutOverwriting() {
+        const int mp4 = ProfileIndex("generic-mp4h264");
+        QVERIFY(mp4 >= 0);
+        globals.settings.OutputFormat = mp4;
+        globals.settings.OutputFolder = out.path();
+        Open();
+        const std::string names[] = {"clip.avi", "with blank \"quote\".avi", "-lead.avi",
+                                     "caf\xc3\xa9.avi"};
+        for (const std::string& n : names) {
+            fs::copy_file(media / "c.avi", media / n, fs::copy_options::overwrite_existing);
+        }
+        WriteFile(out / "clip.mp4", "existing");
+        WriteFile(out / "clip_1.mp4", "existing too");
+        QStringList paths;
+        for (const std::string& n : names) {
+            paths << QString::fromStdString(media / n);
+        }
+        dlg->AddPaths(paths);
+        QCOMPARE(dlg->rows()->rowCount(), 4);
+        auto* panel = dlg->panel();
+        panel->sizeCombo()->setCurrentIndex(panel->sizeCombo()->findText("640x360"));
+        panel->frameRateCombo()->setCurrentIndex(panel->frameRateCombo()->findText("25"));
+        dlg->OnConvert();
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(dlg->rows()->Status(i), QString("OK"));
+            QVERIFY(!dlg->rows()->IsChecked(i));
+        }
+        QCOMPARE(prompter.shown.back().text, std::string("Mission accomplished!      "));
+        QCOMPARE(ReadFile(out / "clip.mp4"), std::string("existing"));
+        QCOMPARE(ReadFile(out / "clip_1.mp4"), std::string("existing too"));
+        for (const std::string n :
+             {"clip_2.mp4", "with blank \"quote\".mp4", "-lead.mp4", "caf\xc3\xa9.mp4"}) {
+            const MediaFacts f = Probe(out / n);
+            QCOMPARE(f.width, 640);
+            QCOMPARE(f.height, 360);
+            QVERIFY2(std::abs(f.frameRate - 25) < 0.01, n.c_str());
+            QCOMPARE(f.videoCodec, std::string("h264"));
+        }
+    }
+};
+
+QTEST_MAIN(RealEngineWindowTest)
+#include "RealEngineWindowTest.moc"

@@ -1,0 +1,226 @@
+#include "ConversionRun.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "CpuLimiter.h"
+#include "ProgressReader.h"
+#include "ProgressReporter.h"
+#include "Subprocess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kStopCheck = std::chrono::milliseconds(50);
+constexpr std::size_t kErrorTail = 16 * 1024;
+constexpr int kErrorLines = 12;
+
+// Reads what is there; false at end of file.
+bool Drain(int fd, std::string* to, std::size_t keepTail) {
+    char buffer[16384];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            to->append(buffer, static_cast<std::size_t>(n));
+            if (keepTail > 0 && to->size() > 2 * keepTail) {
+                to->erase(0, to->size() - keepTail);
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+std::string LastLines(const std::string& text, int count) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) {
+        --end;
+    }
+    std::size_t start = end;
+    for (int n = 0; n < count && start > 0; ++n) {
+        const std::size_t nl = text.rfind('\n', start - 1);
+        start = nl == std::string::npos ? 0 : nl;
+        if (nl == std::string::npos) {
+            break;
+        }
+    }
+    if (start < end && text[start] == '\n') {
+        ++start;
+    }
+    return text.substr(start, end - start);
+}
+
+// A decoder killed by a broken pipe only means the encoder had read all it wanted (a trim).
+bool DecoderFailed(const Subprocess& d) {
+    return d.ended() && d.exitCode() != 0 && d.exitCode() != 128 + SIGPIPE;
+}
+
+class Programs {
+public:
+    Subprocess decoder, encoder;
+    pid_t group = 0;
+    bool hasDecoder = false;
+
+    bool AnyRunning() const { return (hasDecoder && !decoder.ended()) || !encoder.ended(); }
+    void KillAll() {
+        // An unreaped member keeps the group's number taken, so the signal cannot go astray.
+        if (AnyRunning()) {
+            SignalGroup(group, SIGKILL);
+        }
+        if (hasDecoder) {
+            decoder.KillGroup();
+        }
+        encoder.KillGroup();
+    }
+    ~Programs() { KillAll(); }
+};
+
+}  // namespace
+
+int RunConversion(const ConversionJob& job, OutputFile& output, const ConversionHooks& hooks,
+                  std::string* error) {
+    Programs p;
+    std::string startError;
+    int feed[2] = {-1, -1};
+    if (!job.decoder.empty()) {
+        if (::pipe2(feed, O_CLOEXEC) != 0) {
+            *error = "no pipe for the decoder";
+            return 99;
+        }
+        p.hasDecoder = p.decoder.Start(job.decoder, {Subprocess::kNull, feed[1], Subprocess::kPipe},
+                                       0, &startError);
+        ::close(feed[1]);
+        if (!p.hasDecoder) {
+            ::close(feed[0]);
+            *error = "cannot start the decoder: " + startError;
+            return 99;
+        }
+        p.group = p.decoder.group();
+    }
+    const bool started = p.encoder.Start(
+        job.encoder,
+        {feed[0] >= 0 ? feed[0] : Subprocess::kNull, Subprocess::kPipe, Subprocess::kPipe}, p.group,
+        &startError);
+    if (feed[0] >= 0) {
+        ::close(feed[0]);
+    }
+    if (!started) {
+        *error = "cannot start the encoder: " + startError;
+        return 99;
+    }
+    if (p.group == 0) {
+        p.group = p.encoder.group();
+    }
+
+    CpuLimiter limiter(job.cpuUsage);
+    ProgressReporter reporter(job.totalSeconds, hooks.progress);
+    ProgressReader reader;
+    std::string progressText, encoderErrors, decoderErrors;
+    bool outOpen = true, errOpen = true, decErrOpen = p.hasDecoder;
+    bool decoderBroke = false;
+    while (true) {
+        const auto now = Clock::now();
+        if (hooks.shouldStop && hooks.shouldStop()) {
+            p.KillAll();
+            return 2;
+        }
+        if (const int signal = limiter.Step(now); signal != 0) {
+            SignalGroup(p.group, signal);
+        }
+        if (outOpen) {
+            progressText.clear();
+            outOpen = Drain(p.encoder.outFd(), &progressText, 0);
+            if (reader.Feed(progressText)) {
+                reporter.Update(reader.outSeconds(), now);
+                if (reader.ended()) {
+                    reporter.Flush();
+                }
+            }
+        }
+        reporter.Tick(now);
+        if (errOpen) {
+            errOpen = Drain(p.encoder.errFd(), &encoderErrors, kErrorTail);
+        }
+        if (decErrOpen) {
+            decErrOpen = Drain(p.decoder.errFd(), &decoderErrors, kErrorTail);
+        }
+        if (p.hasDecoder && p.decoder.Reap() && DecoderFailed(p.decoder) && !p.encoder.Reap()) {
+            // The encoder would take the early end of its input for the end of the source.
+            decoderBroke = true;
+            break;
+        }
+        if (p.encoder.Reap() && !outOpen && !errOpen) {
+            break;
+        }
+        pollfd fds[4];
+        nfds_t n = 0;
+        if (outOpen) {
+            fds[n++] = {p.encoder.outFd(), POLLIN, 0};
+        }
+        if (errOpen) {
+            fds[n++] = {p.encoder.errFd(), POLLIN, 0};
+        }
+        if (decErrOpen) {
+            fds[n++] = {p.decoder.errFd(), POLLIN, 0};
+        }
+        if (!p.encoder.ended() && p.encoder.exitFd() >= 0) {
+            fds[n++] = {p.encoder.exitFd(), POLLIN, 0};
+        }
+        auto wake = now + kStopCheck;
+        wake = std::min(wake, limiter.nextChange());
+        if (p.encoder.ended() || p.encoder.exitFd() < 0) {
+            wake = std::min(wake, now + std::chrono::milliseconds(5));
+        }
+        const auto waitMs =
+            std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration(0)))
+                .count();
+        ::poll(fds, n, static_cast<int>(waitMs));
+    }
+    if (limiter.paused()) {
+        SignalGroup(p.group, SIGCONT);
+    }
+    if (decoderBroke) {
+        p.KillAll();
+    } else if (p.hasDecoder && !p.decoder.WaitFor(3000)) {
+        p.KillAll();
+    }
+    if (decErrOpen) {
+        Drain(p.decoder.errFd(), &decoderErrors, kErrorTail);
+    }
+    if (hooks.shouldStop && hooks.shouldStop()) {
+        return 2;
+    }
+    if (!decoderBroke && p.encoder.exitCode() != 0) {
+        *error = "ffmpeg failed (exit code " + std::to_string(p.encoder.exitCode()) + "):\n" +
+                 LastLines(encoderErrors, kErrorLines);
+        return 1;
+    }
+    if (decoderBroke || (p.hasDecoder && DecoderFailed(p.decoder))) {
+        *error = "the decoder failed (exit code " + std::to_string(p.decoder.exitCode()) + "):\n" +
+                 LastLines(decoderErrors, kErrorLines);
+        return 1;
+    }
+    // The last slice's pause is still owed: the run as a whole keeps its share.
+    const auto paidUntil = Clock::now() + limiter.Owed(Clock::now());
+    for (auto now = Clock::now(); now < paidUntil; now = Clock::now()) {
+        if (hooks.shouldStop && hooks.shouldStop()) {
+            return 2;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(paidUntil - now);
+        ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 50)));
+    }
+    if (!output.Commit(error)) {
+        return 1;
+    }
+    reporter.Finish();
+    return 0;
+}

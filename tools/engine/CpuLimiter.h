@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+
+// Lets the encoder run only a share of the time (cpuUsage 1: 85 %, 2: 70 %, else all of it) by
+// stopping and continuing its process group: runs of a fixed slice, each followed by the pause
+// that the running time so far has earned. Periods are long because every stop costs a
+// many-threaded encoder more than the pause itself; what the last slice still owes when the
+// encoder ends is paid by the engine before it finishes.
+class CpuLimiter {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit CpuLimiter(int cpuUsage,
+                        std::chrono::milliseconds period = std::chrono::milliseconds(1000));
+
+    bool active() const { return percent_ < 100; }
+    // The signal to send now (SIGSTOP or SIGCONT), or 0 for none.
+    int Step(Clock::time_point now);
+    // When Step next has something to do; max() when never.
+    Clock::time_point nextChange() const;
+    bool paused() const { return paused_; }
+    // The pause still owed for all the running time until now.
+    Clock::duration Owed(Clock::time_point now) const;
+
+private:
+    Clock::duration PauseFor(Clock::duration ran) const;
+
+    int percent_;
+    Clock::duration slice_;
+    bool started_ = false;
+    bool paused_ = false;
+    Clock::time_point phaseStart_{};
+    Clock::duration ran_{};
+    Clock::duration stopped_{};
+};

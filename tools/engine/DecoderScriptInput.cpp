@@ -1,0 +1,168 @@
+#include "DecoderScriptInput.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "Identify.h"
+
+namespace {
+
+constexpr std::string_view kPrefix = "DirectShowSource(\"";
+constexpr std::string_view kPathEnd = "\",fps=";
+
+void AppendBranch(std::vector<std::string>* argv, bool video, const std::string& sink) {
+    std::vector<std::string> branch;
+    if (video) {
+        branch = {"d.",
+                  "!",
+                  "video/x-raw",
+                  "!",
+                  "queue",
+                  "!",
+                  "videoconvert",
+                  "!",
+                  "videorate",
+                  "!",
+                  "video/x-raw,framerate=" + std::to_string(kScriptFrameRate) + "/1"};
+    } else {
+        branch = {"d.",           "!", "audio/x-raw",  "!", "queue", "!",
+                  "audioconvert", "!", "audioresample"};
+    }
+    argv->insert(argv->end(), branch.begin(), branch.end());
+    argv->insert(argv->end(), {"!", "queue", "!", sink});
+}
+
+}  // namespace
+
+std::optional<std::string> ParseDecoderScript(std::string_view text) {
+    if (!text.starts_with(kPrefix)) {
+        return std::nullopt;
+    }
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    // The path may hold anything, a quote and ",fps=" too; the script's own text comes last.
+    const std::size_t end = line.rfind(kPathEnd);
+    if (end == std::string_view::npos || end <= kPrefix.size()) {
+        return std::nullopt;
+    }
+    const std::string_view doubled = line.substr(kPrefix.size(), end - kPrefix.size());
+    std::string path;
+    for (std::size_t i = 0; i < doubled.size(); ++i) {
+        path += doubled[i];
+        if (doubled[i] == '\\' && i + 1 < doubled.size() && doubled[i + 1] == '\\') {
+            ++i;
+        }
+    }
+    return path;
+}
+
+std::optional<std::string> ReadDecoderScript(const std::string& path) {
+    if (!IsRegularFile(path)) {
+        return std::nullopt;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    // A script is one path and a few words: its first line fits in this.
+    std::string text(64 * 1024, '\0');
+    std::size_t have = 0;
+    while (have < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        have += static_cast<std::size_t>(n);
+        if (have >= kPrefix.size() && !std::string_view(text.data(), have).starts_with(kPrefix)) {
+            break;
+        }
+    }
+    ::close(fd);
+    text.resize(have);
+    return ParseDecoderScript(text);
+}
+
+std::string FileUri(const std::string& path) {
+    std::string absolute = path;
+    if (absolute.empty() || absolute[0] != '/') {
+        std::error_code ec;
+        absolute = std::filesystem::absolute(path, ec).string();
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : absolute) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/';
+        if (keep) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
+}
+
+std::vector<std::string> GstInspectCommand() {
+    return {"gst-inspect-1.0", "uridecodebin",  "matroskamux", "videorate", "videoconvert",
+            "audioconvert",    "audioresample", "fdsink",      "queue"};
+}
+
+std::vector<std::string> GstDecodeCommand(const std::string& uri, bool video, bool audio) {
+    std::vector<std::string> argv = {"gst-launch-1.0", "-q", "uridecodebin", "uri=" + uri,
+                                     "name=d"};
+    // One pipe carries both streams: two pipes would deadlock as soon as one fills.
+    if (video) {
+        AppendBranch(&argv, true, "m.");
+    }
+    if (audio) {
+        AppendBranch(&argv, false, "m.");
+    }
+    argv.insert(argv.end(), {"matroskamux", "name=m", "streamable=true", "!", "fdsink", "fd=1"});
+    return argv;
+}
+
+std::vector<std::string> GstDecodeCheckCommand(const std::string& uri, bool video, bool audio) {
+    std::vector<std::string> argv = {"gst-launch-1.0", "-q", "uridecodebin", "uri=" + uri,
+                                     "name=d"};
+    for (const bool branchVideo : {true, false}) {
+        if (branchVideo ? video : audio) {
+            argv.insert(argv.end(), {"d.", "!", branchVideo ? "video/x-raw" : "audio/x-raw", "!",
+                                     "fakesink", "num-buffers=5", "sync=false"});
+        }
+    }
+    return argv;
+}
+
+void MoveTrimsAfterPipeInput(std::vector<std::string>* ffmpegArgv) {
+    std::vector<std::string>& a = *ffmpegArgv;
+    std::size_t input = 0;
+    while (input + 1 < a.size() && !(a[input] == "-i" && a[input + 1] == "pipe:0")) {
+        ++input;
+    }
+    if (input + 1 >= a.size()) {
+        return;
+    }
+    std::vector<std::string> trims;
+    for (std::size_t i = 1; i + 1 < input;) {
+        if (a[i] == "-ss" || a[i] == "-t") {
+            trims.insert(trims.end(), {a[i], a[i + 1]});
+            a.erase(a.begin() + static_cast<std::ptrdiff_t>(i),
+                    a.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            input -= 2;
+        } else {
+            ++i;
+        }
+    }
+    a.insert(a.begin() + static_cast<std::ptrdiff_t>(input + 2), trims.begin(), trims.end());
+}

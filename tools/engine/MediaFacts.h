@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/EngineBlock.h"
+
+// What an identification learnt about a source.
+struct MediaFacts {
+    bool hasVideo = false;
+    bool hasAudio = false;
+    std::string videoCodec;  // FFmpeg codec names
+    std::string audioCodec;
+    int videoBitrate = 0;  // kbit/s, 0 when unknown
+    int audioBitrate = 0;
+    double duration = 0;  // seconds
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<StreamInfo> streams;  // audio and subtitle streams in file order
+    int decodedFrames = 0;
+};
+
+// A stream record for the block; language "und" when none is known, texts cut on a character
+// boundary so that no half UTF-8 letter is left.
+StreamInfo MakeStreamInfo(int32_t kind, int32_t id, std::string_view language,
+                          std::string_view title);
+
+// The longest start of text that fits in max bytes without splitting a UTF-8 sequence.
+std::string_view CutUtf8(std::string_view text, std::size_t max);
+
+// Writes the facts into the block's description fields (not the status).
+void FillBlock(const MediaFacts& facts, EngineBlock& block);

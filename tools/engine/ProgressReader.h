@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Reads FFmpeg's -progress output as it arrives, in pieces of any size.
+class ProgressReader {
+public:
+    // Feeds bytes; true when they completed a line that moved the output time or ended.
+    bool Feed(std::string_view bytes);
+    // Seconds of output written so far, never negative.
+    double outSeconds() const { return outSeconds_; }
+    // FFmpeg said progress=end.
+    bool ended() const { return ended_; }
+
+private:
+    void Line(std::string_view line, bool* changed);
+
+    std::string partial_;
+    double outSeconds_ = 0;
+    bool ended_ = false;
+};
