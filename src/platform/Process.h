@@ -15,8 +15,13 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // argv[0] is the program's path (a bare name is looked up in PATH); false with the reason in
-    // *error when it cannot start.
-    bool Start(const std::vector<std::string>& argv, std::string* error);
+    // *error when it cannot start. With captureOutput the child's standard output and error go
+    // to one pipe that ReadOutput drains; otherwise they are this process's own.
+    bool Start(const std::vector<std::string>& argv, std::string* error,
+               bool captureOutput = false);
+    // Waits at most sliceMs for captured output and appends what came to *text. False once the
+    // output is over (every writer closed it) or none is captured.
+    bool ReadOutput(int sliceMs, std::string* text);
     // Waits at most sliceMs; true once the process has ended (its exit code kept).
     bool Wait(int sliceMs);
     bool running() const { return pid_ > 0 && !ended_; }
@@ -28,6 +33,7 @@ public:
 private:
     int pid_ = -1;
     int pidfd_ = -1;
+    int outputFd_ = -1;
     bool ended_ = false;
     int exitCode_ = -1;
 };

@@ -23,11 +23,21 @@ ChildProcess::~ChildProcess() {
     if (pidfd_ >= 0) {
         ::close(pidfd_);
     }
+    if (outputFd_ >= 0) {
+        ::close(outputFd_);
+    }
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* error) {
+bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* error,
+                         bool captureOutput) {
     if (argv.empty()) {
         *error = "no program";
+        return false;
+    }
+    int pipeFds[2] = {-1, -1};
+    // Both ends close on exec: only the child's duplicates on 1 and 2 stay open in it.
+    if (captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        *error = std::strerror(errno);
         return false;
     }
     std::vector<char*> args;
@@ -40,6 +50,10 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* erro
     posix_spawn_file_actions_init(&actions);
     // No terminal and no input: the tool talks only through its arguments, the block and the port.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (captureOutput) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    }
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr,
@@ -56,12 +70,25 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* erro
                         : ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    if (captureOutput) {
+        ::close(pipeFds[1]);
+    }
     if (rc != 0) {
+        if (captureOutput) {
+            ::close(pipeFds[0]);
+        }
         *error = std::strerror(rc);
         return false;
     }
     if (pidfd_ >= 0) {
         ::close(pidfd_);
+    }
+    if (outputFd_ >= 0) {
+        ::close(outputFd_);
+    }
+    outputFd_ = pipeFds[0];
+    if (outputFd_ >= 0) {
+        ::fcntl(outputFd_, F_SETFL, ::fcntl(outputFd_, F_GETFL) | O_NONBLOCK);
     }
     pid_ = pid;
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -97,6 +124,33 @@ bool ChildProcess::Wait(int sliceMs) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool ChildProcess::ReadOutput(int sliceMs, std::string* text) {
+    if (outputFd_ < 0) {
+        return false;
+    }
+    pollfd p{outputFd_, POLLIN, 0};
+    if (::poll(&p, 1, sliceMs) <= 0) {
+        return true;
+    }
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(outputFd_, buffer, sizeof buffer);
+        if (n > 0) {
+            text->append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        }
+        ::close(outputFd_);
+        outputFd_ = -1;
+        return false;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "CConverterDlg.h"
 #include "QtPrompter.h"
 #include "app/Startup.h"
+#include "platform/PowerOff.h"
 
 bool HasDisplay() {
     auto set = [](const char* name) {
@@ -18,11 +19,13 @@ bool HasDisplay() {
 
 int CConverterApp::Run() {
     QtPrompter prompter;
+    PowerOff powerOff(options_.powerOffCommand);
     StartupEnvironment env;
     env.programFolder = options_.programFolder;
     env.prompter = &prompter;
-    env.runMainWindow = [this, &prompter](AppGlobals& globals) {
+    env.runMainWindow = [this, &prompter, &powerOff](AppGlobals& globals) {
         CConverterDlg dlg(globals, options_.programFolder);
+        dlg.SetShutDownComputer([&powerOff] { powerOff.ShutDownComputer(); });
         prompter.SetOwner(&dlg);
         dlg.show();
         if (options_.closeWhenShown) {

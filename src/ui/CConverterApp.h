@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The application object: runs the start-up sequence with real dialogs and the main window.
 class CConverterApp {
@@ -8,6 +9,7 @@ public:
     struct Options {
         std::string programFolder;    // ending in '/'
         bool closeWhenShown = false;  // close the main window as soon as it is on screen
+        std::vector<std::string> powerOffCommand{};  // empty: the computer is never powered off
     };
 
     explicit CConverterApp(Options options) : options_(std::move(options)) {}

@@ -25,15 +25,22 @@
 #include <iostream>
 
 #include "CAboutDlg.h"
+#include "CAdvancedDiscDlg.h"
 #include "CFolderBrowser.h"
 #include "COutputFormatPanel.h"
+#include "CSettingsDlg.h"
+#include "CShowHideFormatsDlg.h"
+#include "CShutdownDlg.h"
 #include "CSizeRange.h"
+#include "CVideoEditorDlg.h"
 #include "DialogUnits.h"
 #include "EnginePort.h"
 #include "QtEventPump.h"
 #include "QtPrompter.h"
 #include "SourceRowsModel.h"
 #include "app/AppGlobals.h"
+#include "authoring/DvdAuthoring.h"
+#include "authoring/VideoCdAuthoring.h"
 #include "engine/DecoderScript.h"
 #include "engine/EngineBlock.h"
 #include "engine/EngineRunner.h"
@@ -182,7 +189,7 @@ void CConverterDlg::BuildLayout() {
         {"R&emove", "Remove a video file", 48, 517, 518, &CConverterDlg::OnRemove},
         {joiner ? "Joi&n" : "&Convert", joiner ? "Join Now!" : "Start Converting", 92, 507, 508,
          &CConverterDlg::OnConvert},
-        {"&Settings", "Settings...", 139, 523, 524, nullptr},
+        {"&Settings", "Settings...", 139, 523, 524, &CConverterDlg::OnSettings},
         {"A&bout", "About", 227, 525, 526, &CConverterDlg::OnAbout},
         {"H&ome", "Visit our homepage", 271, 515, 516, &CConverterDlg::OnHome},
         {"&Help", "Help", 315, 513, 514, &CConverterDlg::OnHelp},
@@ -285,6 +292,12 @@ void CConverterDlg::BuildLayout() {
     COutputFormatPanel::Hooks hooks;
     hooks.commit = [this] { CommitPanel(); };
     hooks.profileShown = [this] { ShowProfileStrip(); };
+    hooks.showHideFormats = [this] { RunShowHideFormats(this, globals_, *prompter_); };
+    hooks.advanced = [this](const ProfileRecord& p) {
+        RunAdvancedDialog(
+            this, p, globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)],
+            globals_.settings);
+    };
     hooks.qualityChanged = [this] {
         if (const ProfileRecord* p = panel_->SelectedProfile()) {
             ConfigureDiscGauge(
@@ -376,6 +389,31 @@ void CConverterDlg::MakeServices() {
     b.notifyWindow = notifyWindow_;
     b.enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
     b.windowsFolder = programFolder_.substr(0, programFolder_.size() - 1);
+    b.shutdownCountdown = [this] { RunShutdownCountdown(this, shutDownComputer_); };
+    // The authoring steps see the window as it is when the batch reaches them.
+    auto authoring = [this](const std::string& tempFolder) {
+        AuthoringContext a;
+        a.globals = &globals_;
+        a.runner = runner_.get();
+        a.block = engineBlock();
+        a.prompter = prompter_;
+        a.progress = &batch_->progress();
+        a.programFolder = programFolder_;
+        a.outputFolder = OutputFolder();
+        a.tempFolder = tempFolder;
+        a.systemTempFolder = GetPrivateTempFolder(globals_.appName);
+        a.applicationId = zorado_app_name();
+        a.publisherId = zorado_company();
+        return a;
+    };
+    b.authorDvd = [authoring](const std::string& tempFolder) {
+        AuthoringContext a = authoring(tempFolder);
+        return AuthorDvdImage(a);
+    };
+    b.authorVideoCd = [authoring](const std::string& tempFolder) {
+        AuthoringContext a = authoring(tempFolder);
+        return AuthorVideoCdImage(a);
+    };
     batch_ = std::make_unique<ConversionBatch>(std::move(b));
 }
 
@@ -587,6 +625,17 @@ void CConverterDlg::OnSplit() {
         Show("Please select a source video file to split. ");
     } else if (selected.size() > 1) {
         Show("Please only select one source video file to split.  ");
+    } else if (const SourceItem* item = rows_->item(selected.front()); item != nullptr) {
+        const int row = selected.front();
+        CVideoEditorDlg editor(this, *prompter_, globals_.appTitle, item->duration, item->startTime,
+                               item->endTime, item->path);
+        if (editor.exec() == QDialog::Accepted) {
+            if (SourceItem* changed = rows_->item(row); changed != nullptr) {
+                changed->startTime = static_cast<int32_t>(editor.startTime());
+                changed->endTime = static_cast<int32_t>(editor.endTime());
+                rows_->ItemChanged(row);
+            }
+        }
     }
     UpdateTotals();
 }
@@ -641,6 +690,13 @@ void CConverterDlg::OnOpenFolder() {
 
 void CConverterDlg::OnConvert() {
     batch_->RunBatch();
+}
+
+void CConverterDlg::OnSettings() {
+    if (RefuseWhenBusy()) {
+        return;
+    }
+    CSettingsDlg(this, globals_.settings, globals_.autoShutdown).exec();
 }
 
 void CConverterDlg::OnStopButton() {

@@ -42,6 +42,8 @@ public:
     // Replaceable for tests: message boxes and opening addresses in the desktop's programs.
     void SetPrompter(Prompter* prompter);
     void SetUrlOpener(std::function<void(const QString&)> open) { openUrl_ = std::move(open); }
+    // What powers the computer off after a batch; none (the default) never does.
+    void SetShutDownComputer(std::function<void()> f) { shutDownComputer_ = std::move(f); }
 
     // The block the tools share with this window; null when it could not be created.
     EngineBlock* engineBlock() const;
@@ -80,6 +82,7 @@ public:
     void OnChangeFolder();
     void OnOpenFolder();
     void OnConvert();
+    void OnSettings();
     void OnStopButton();
 
     void UpdateTotals() override;
@@ -147,6 +150,7 @@ private:
     std::unique_ptr<ProgressView> progressView_;
     std::unique_ptr<TickClock> clock_;
     std::function<void(const QString&)> openUrl_;
+    std::function<void()> shutDownComputer_;
 
     SourceRowsModel* rows_;
     QTableView* list_;

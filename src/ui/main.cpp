@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "CConverterApp.h"
+#include "app/Shutdown.h"
 #include "platform/PathUtils.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     CConverterApp::Options options;
     options.programFolder = GetAppFolder();
+    options.powerOffCommand = ReadPowerOffCommand(options.programFolder + "app.ini");
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--close-when-shown") == 0) {
             options.closeWhenShown = true;

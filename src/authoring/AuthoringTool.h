@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/EngineBlock.h"
+#include "platform/SharedMemory.h"
+
+// The tool's side of an authoring run: the block named by -sfm, progress for the window and the
+// outcome, written last.
+class AuthoringToolSession {
+public:
+    // False when the block cannot be opened.
+    bool Open(const std::string& blockName);
+    EngineBlock& block() { return *static_cast<EngineBlock*>(memory_.Data()); }
+    bool AbortRequested() { return ReadAbortRequest(block()) != 0; }
+    // Posts message 0x720, at most one every 100 ms: the port holds only a few messages. A new
+    // stage goes at once after the held-back value of the one before, and so does a last
+    // value; those wait for room in the port.
+    void Post(int stage, int value, bool last = false);
+    // Sends a held-back value.
+    void Flush();
+    void WriteStatus(int32_t status);
+
+private:
+    void Send(int stage, int value, bool mustArrive);
+
+    std::string blockName_;
+    SharedMemory memory_;
+    int sentStage_ = -1;
+    int sentValue_ = -1;
+    std::chrono::steady_clock::time_point sentAt_{};
+    bool pending_ = false;
+    int pendingStage_ = 0;
+    int pendingValue_ = 0;
+};
+
+// The value after -sfm, found even when the other arguments cannot be read.
+std::string FindBlockName(const std::vector<std::string>& args);
+
+struct ProgramOutcome {
+    bool started = false;
+    bool stopped = false;  // shouldStop said so and the program was killed
+    int exitCode = -1;
+    std::string error;  // why it did not start
+    bool ok() const { return started && !stopped && exitCode == 0; }
+};
+
+// Runs a program with its output and errors captured, handing over each line (ended by CR or
+// LF), asking shouldStop at least every 50 ms; on stop the program's whole process group is
+// killed before this returns.
+ProgramOutcome RunProgramByLines(const std::vector<std::string>& argv,
+                                 const std::function<void(std::string_view line)>& onLine,
+                                 const std::function<bool()>& shouldStop);

@@ -1,0 +1,47 @@
+#include "VideoCdAuthoring.h"
+
+#include "authoring/DvdAuthoring.h"
+#include "authoring/VideoCdXml.h"
+#include "engine/ArgumentText.h"
+#include "engine/CommandLine.h"
+#include "platform/PathUtils.h"
+
+std::string VideoCdDescriptionPath(const AuthoringContext& c) {
+    // Without its private folder the description would land in the current folder.
+    return c.systemTempFolder.empty() ? std::string() : c.systemTempFolder + "vcd.xml";
+}
+
+std::string BuildVcdImageArguments(const AuthoringContext& c, const std::string& description) {
+    return " -sfm " + BlockNameArgument(c.globals->blockName) + " -x " +
+           QuoteArgument(description) + " -c " + QuoteArgument(c.imageFolder + "/VideoCD.cue") +
+           " -b " + QuoteArgument(c.imageFolder + "/VideoCD.bin") + " -p";
+}
+
+int AuthorVideoCdImage(AuthoringContext& c) {
+    const ProfileRecord* profile = SelectedProfile(c);
+    if (profile == nullptr) {
+        ShowAuthoringMessage(c, "Fail to get output format settings. ");
+        return EngineBlock::kStatusFailed;
+    }
+    if (!PrepareImageFolder(c)) {
+        return EngineBlock::kStatusFailed;
+    }
+    CVideoCDXml xml;
+    xml.m_kind = IsSvcdImageProfile(profile->profile_shortname) ? 4 : 3;
+    xml.SetVolumeId(c.globals->settings.DiscLabel);
+    xml.m_applicationId = c.applicationId;
+    xml.m_publisherId = c.publisherId;
+    xml.m_items = NumberedTempFiles(c.tempFolder, ".mpg");
+    const std::string description = VideoCdDescriptionPath(c);
+    if (xml.WriteDescription(description) != 0 || !FileExists(description)) {
+        ShowAuthoringMessage(c, kVideoCdXmlFailed);
+        return EngineBlock::kStatusFailed;
+    }
+    c.block->status = EngineBlock::kStatusFailed;
+    if (!c.runner->StartTool(c.programFolder + "vcdimage",
+                             BuildVcdImageArguments(c, description))) {
+        return EngineBlock::kStatusFailed;
+    }
+    c.runner->WaitForTool(10);
+    return AuthoringRunStatus(c, "Create VCD/SVCD image failed!\n" + c.imageFolder);
+}
