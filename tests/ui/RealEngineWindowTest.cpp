@@ -1,16 +1,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 
 #include "app/AppGlobals.h"
+#include "controls/RangeSliderModel.h"
+#include "platform/PathUtils.h"
 #include "profiles/ProfileDatabase.h"
 #include "profiles/SettingsStore.h"
 #include "support/FakePrompter.h"
@@ -18,6 +23,8 @@
 #include "support/TempDir.h"
 #include "ui/CConverterDlg.h"
 #include "ui/COutputFormatPanel.h"
+#include "ui/CRangeSlider.h"
+#include "ui/CVideoEditorDlg.h"
 #include "ui/SourceRowsModel.h"
 
 namespace fs = std::filesystem;
@@ -170,6 +177,66 @@ private slots:
         QCOMPARE(small, 1);
         QCOMPARE(damaged, 2);
         QCOMPARE(prompter.shown[0].text.rfind("    Fail in load the file:", 0), size_t(0));
+    }
+
+    void aRangeMarkedInTheEditorIsWhatIsConverted() {
+        QVERIFY(MakeClip(media / "long.avi", {.seconds = 75,
+                                              .width = 96,
+                                              .height = 64,
+                                              .rate = 10,
+                                              .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}}));
+        globals.settings.OutputFolder = out.path();
+        Open();
+        dlg->AddPaths({QString::fromStdString(media / "long.avi")});
+        QCOMPARE(dlg->rows()->rowCount(), 1);
+        dlg->sourceList()->selectRow(0);
+        bool edited = false, active = false;
+        uint32_t start = 0, end = 0;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* editor = qobject_cast<CVideoEditorDlg*>(w);
+                    editor && editor->isVisible()) {
+                    // The two thumbs dragged as a user does, to about 10 and 70 seconds.
+                    active = QTest::qWaitForWindowActive(editor);
+                    CRangeSlider* slider = editor->slider();
+                    const RangeSliderModel& m = slider->model();
+                    const double perPixel = 75.0 / m.trackWidth();
+                    auto drag = [&](RangeSliderModel::Rect hit, double from, double seconds) {
+                        const QPoint grab(hit.CentreX(), hit.CentreY());
+                        const int pixels = static_cast<int>(std::ceil((seconds - from) / perPixel));
+                        const QPoint to(grab.x() + pixels, grab.y());
+                        QTest::mousePress(slider, Qt::LeftButton, {}, grab);
+                        QTest::mouseMove(slider, to);
+                        QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+                    };
+                    drag(m.LastHitRect(), 75, 70.2);
+                    drag(m.FirstHitRect(), 0, 10.2);
+                    start = editor->startTime();
+                    end = editor->endTime();
+                    edited = true;
+                    editor->accept();
+                }
+            }
+        });
+        dlg->OnSplit();
+        QVERIFY(edited && active);
+        const SourceItem* item = dlg->rows()->list().at(0);
+        QVERIFY2(start >= 9 && start <= 11 && end >= 69 && end <= 71,
+                 qPrintable(QString("%1-%2").arg(start).arg(end)));
+        QCOMPARE(item->startTime, static_cast<int32_t>(start));
+        QCOMPARE(item->endTime, static_cast<int32_t>(end));
+        QTest::qWait(20);
+        QCOMPARE(dlg->totalsLine()->text(),
+                 QString("Total 1 files,Total duration %1")
+                     .arg(QString::fromStdString(FormatDuration(end - start))));
+        const int mp4 = ProfileIndex("generic-mp4h264");
+        globals.settings.OutputFormat = mp4;
+        dlg->panel()->FillFormatCombo();
+        dlg->OnConvert();
+        QCOMPARE(dlg->rows()->Status(0), QString("OK"));
+        const MediaFacts f = Probe(out / "long.mp4");
+        // Within one frame of the range (10 frames a second here).
+        QVERIFY2(std::abs(f.duration - (end - start)) <= 0.1, std::to_string(f.duration).c_str());
     }
 
     void convertsToTheChosenSizeAndRateWithoutOverwriting() {
