@@ -15,6 +15,7 @@
 #include "ui/CConverterDlg.h"
 #include "ui/CCustomResolutionDlg.h"
 #include "ui/COutputFormatPanel.h"
+#include "ui/CShowHideFormatsDlg.h"
 #include "ui/CSizeRange.h"
 
 namespace {
@@ -107,7 +108,13 @@ private slots:
         // Choosing it without a new choice brings the shown profile back.
         panel()->formatCombo()->setCurrentIndex(2);
         QCOMPARE(globals.settings.OutputFormat, 2);
+        bool treeShown = false;
+        WhenOpen<CShowHideFormatsDlg>([&](CShowHideFormatsDlg* d) {
+            treeShown = true;
+            d->reject();
+        });
         panel()->formatCombo()->setCurrentIndex(6);
+        QVERIFY(treeShown);
         QCOMPARE(panel()->formatCombo()->currentText(), QString("P2"));
         QCOMPARE(globals.settings.OutputFormat, 2);
     }
