@@ -89,7 +89,9 @@ private slots:
     void initTestCase() {
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
         qputenv("TMPDIR", QByteArray::fromStdString(temp.path()));
-        fs::create_symlink(PROGRAM_DIR "/rav", program / "rav");
+        for (const char* tool : {"rav", "dvdimage", "vcdimage"}) {
+            fs::create_symlink(std::string(PROGRAM_DIR "/") + tool, program / tool);
+        }
         std::string error;
         QVERIFY(
             LoadProfiles(PROGRAM_DIR "/dsp_data.dll", temp / "db.bin", globals.profiles, &error));
@@ -237,6 +239,33 @@ private slots:
         const MediaFacts f = Probe(out / "long.mp4");
         // Within one frame of the range (10 frames a second here).
         QVERIFY2(std::abs(f.duration - (end - start)) <= 0.1, std::to_string(f.duration).c_str());
+    }
+
+    void discImageProfilesEndInAnImage() {
+        TempDir discs;
+        globals.settings.OutputFolder = discs.path();
+        globals.settings.DiscLabel = "MyDisc";
+        for (const char* shortname : {"disc-dvdimg", "disc-vcdimg"}) {
+            globals.settings.OutputFormat = ProfileIndex(shortname);
+            QVERIFY(globals.settings.OutputFormat >= 0);
+            Open();
+            dlg->AddPaths(
+                {QString::fromStdString(media / "A.mpg"), QString::fromStdString(media / "c.avi")});
+            QVERIFY2(dlg->rows()->rowCount() == 2,
+                     prompter.shown.empty() ? shortname : prompter.shown[0].text.c_str());
+            dlg->OnConvert();
+            QVERIFY(!prompter.shown.empty());
+            QCOMPARE(prompter.shown.back().text, std::string("Mission accomplished!      "));
+            QVERIFY(!fs::exists(discs / "__tempFolder__"));
+        }
+        QVERIFY(fs::exists(discs / "MyDisc/VIDEO_TS/VIDEO_TS.IFO"));
+        QVERIFY(fs::exists(discs / "MyDisc/VIDEO_TS/VTS_01_1.VOB"));
+        QVERIFY(fs::is_directory(discs / "MyDisc/AUDIO_TS"));
+        bool image = false;
+        for (const auto& entry : fs::recursive_directory_iterator(discs.path())) {
+            image = image || entry.path().filename() == "VideoCD.cue";
+        }
+        QVERIFY(image);
     }
 
     void convertsToTheChosenSizeAndRateWithoutOverwriting() {
