@@ -95,7 +95,7 @@ int main() {
     ::setenv("XDG_RUNTIME_DIR", folder, 1);
     const std::string clip = dir + "clip.mp4", hd = dir + "hd.mp4";
     Run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-f",
-         "lavfi", "-i", "sine=f=440:sample_rate=48000", "-t", "20", "-c:v", "libx264", "-c:a",
+         "lavfi", "-i", "sine=f=440:sample_rate=48000", "-t", "60", "-c:v", "libx264", "-c:a",
          "aac", "-shortest", clip});
     Run({"ffmpeg",
          "-v",
@@ -137,16 +137,16 @@ int main() {
     int n = 0;
     std::vector<double> engine, direct, cpu1, cpu2;
     for (int i = 0; i < 5; ++i) {
-        w.Prepare(1, 0, 20);
+        w.Prepare(1, 0, 60);
         engine.push_back(w.Engine(engineText(dir + "e" + std::to_string(n++) + ".avi")));
         std::vector<std::string> cmd =
             BuildFfmpegCommand(request, {clip}, dir + "d" + std::to_string(n++) + ".avi");
         direct.push_back(Run(cmd));
     }
     for (int i = 0; i < 3; ++i) {
-        w.Prepare(1, 1, 20);
+        w.Prepare(1, 1, 60);
         cpu1.push_back(w.Engine(engineText(dir + "c" + std::to_string(n++) + ".avi")));
-        w.Prepare(1, 2, 20);
+        w.Prepare(1, 2, 60);
         cpu2.push_back(w.Engine(engineText(dir + "c" + std::to_string(n++) + ".avi")));
     }
     std::vector<double> identify, probe;

@@ -12,7 +12,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit CpuLimiter(int cpuUsage,
-                        std::chrono::milliseconds period = std::chrono::milliseconds(1000));
+                        std::chrono::milliseconds period = std::chrono::milliseconds(3000));
 
     bool active() const { return percent_ < 100; }
     // The signal to send now (SIGSTOP or SIGCONT), or 0 for none.
