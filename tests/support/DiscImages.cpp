@@ -32,23 +32,23 @@ std::string VcdInfo(const std::string& cue) {
 }  // namespace
 
 bool MakeDvdClip(const std::string& path, bool pal, double seconds) {
-    ClipSpec spec;
-    spec.seconds = seconds;
-    spec.width = 720;
-    spec.height = pal ? 576 : 480;
-    spec.rate = pal ? 25 : 30;
-    spec.extra = {"-target", pal ? "pal-dvd" : "ntsc-dvd", "-aspect", "4:3"};
-    return MakeClip(path, spec);
+    ClipSpec clip;
+    clip.seconds = seconds;
+    clip.width = 720;
+    clip.height = pal ? 576 : 480;
+    clip.rate = pal ? 25 : 30;
+    clip.extra = {"-target", pal ? "pal-dvd" : "ntsc-dvd", "-aspect", "4:3"};
+    return MakeClip(path, clip);
 }
 
 bool MakeVcdClip(const std::string& path, bool svcd, double seconds) {
-    ClipSpec spec;
-    spec.seconds = seconds;
-    spec.width = svcd ? 480 : 352;
-    spec.height = svcd ? 480 : 240;
-    spec.rate = 30;
-    spec.extra = {"-target", svcd ? "ntsc-svcd" : "ntsc-vcd"};
-    return MakeClip(path, spec);
+    ClipSpec clip;
+    clip.seconds = seconds;
+    clip.width = svcd ? 480 : 352;
+    clip.height = svcd ? 480 : 240;
+    clip.rate = 30;
+    clip.extra = {"-target", svcd ? "ntsc-svcd" : "ntsc-vcd"};
+    return MakeClip(path, clip);
 }
 
 std::vector<int> DvdTitleChapters(const std::string& videoTs) {

@@ -42,7 +42,7 @@ std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode) {
     return code == 0 ? out : std::string();
 }
 
-bool MakeClip(const std::string& path, const ClipSpec& spec) {
+bool MakeClip(const std::string& path, const ClipSpec& clip) {
     std::vector<std::string> argv = {"ffmpeg",
                                      "-v",
                                      "error",
@@ -50,14 +50,14 @@ bool MakeClip(const std::string& path, const ClipSpec& spec) {
                                      "-f",
                                      "lavfi",
                                      "-i",
-                                     "testsrc2=size=" + std::to_string(spec.width) + "x" +
-                                         std::to_string(spec.height) +
-                                         ":rate=" + std::to_string(spec.rate)};
-    if (spec.audio) {
+                                     "testsrc2=size=" + std::to_string(clip.width) + "x" +
+                                         std::to_string(clip.height) +
+                                         ":rate=" + std::to_string(clip.rate)};
+    if (clip.audio) {
         argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100"});
     }
-    argv.insert(argv.end(), {"-t", std::to_string(spec.seconds)});
-    argv.insert(argv.end(), spec.extra.begin(), spec.extra.end());
+    argv.insert(argv.end(), {"-t", std::to_string(clip.seconds)});
+    argv.insert(argv.end(), clip.extra.begin(), clip.extra.end());
     argv.push_back(path);
     int code = -1;
     RunAndRead(argv, &code);

@@ -17,7 +17,7 @@ struct ClipSpec {
     std::vector<std::string> extra;  // output options, e.g. {"-c:v", "mpeg4"}
 };
 // False when ffmpeg could not make it.
-bool MakeClip(const std::string& path, const ClipSpec& spec = {});
+bool MakeClip(const std::string& path, const ClipSpec& clip = {});
 
 struct MediaFacts {
     int width = 0, height = 0;
