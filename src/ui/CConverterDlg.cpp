@@ -28,10 +28,12 @@
 #include "CAdvancedDiscDlg.h"
 #include "CFolderBrowser.h"
 #include "COutputFormatPanel.h"
+#include "CPropertiesDlg.h"
 #include "CSettingsDlg.h"
 #include "CShowHideFormatsDlg.h"
 #include "CShutdownDlg.h"
 #include "CSizeRange.h"
+#include "CSubtitleDlg.h"
 #include "CVideoEditorDlg.h"
 #include "DialogUnits.h"
 #include "EnginePort.h"
@@ -644,12 +646,16 @@ void CConverterDlg::OnSubtitle() {
     if (zorado_is_sub() != 1 || RefuseWhenBusy()) {
         return;
     }
+    RunSubtitleCommand(this, *rows_, SelectedRows(), *prompter_, globals_.appTitle,
+                       programFolder_.substr(0, programFolder_.size() - 1));
 }
 
 void CConverterDlg::OnProperties() {
     if (busy_) {
         return;  // silently
     }
+    RunPropertiesCommand(this, *rows_, SelectedRows(), *prompter_, globals_.appTitle,
+                         programFolder_.substr(0, programFolder_.size() - 1));
 }
 
 void CConverterDlg::OnAbout() {
