@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -292,3 +293,75 @@ TEST(EngineJoin, JoinsInOrderByCopyAndByEncoding) {
 }
 
 }  // namespace
+
+namespace {
+
+// Loudness of a file's sound as the root mean square of its samples (0..32767).
+double SoundLevel(const TempDir& dir, const std::string& file) {
+    const std::string raw = dir / "level.raw";
+    std::filesystem::remove(raw);
+    EXPECT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", file, "-map", "0:a:0", "-f", "s16le", "-ac",
+                       "1", "-ar", "8000", raw}),
+              0);
+    const std::string pcm = ReadFile(raw);
+    double sum = 0;
+    const std::size_t n = pcm.size() / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int16_t s = static_cast<int16_t>(static_cast<uint8_t>(pcm[2 * i]) |
+                                               (static_cast<uint8_t>(pcm[2 * i + 1]) << 8));
+        sum += static_cast<double>(s) * s;
+    }
+    return n == 0 ? 0 : std::sqrt(sum / static_cast<double>(n));
+}
+
+}  // namespace
+
+// -aid counts among the audio streams: the second entry is the second audio track, measured.
+TEST(EngineConversion, TheChosenAudioTrackIsTheOneConverted) {
+    TempDir dir;
+    ASSERT_EQ(RunTool({"ffmpeg",
+                       "-v",
+                       "error",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "testsrc2=size=160x120:rate=25",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "sine=f=440:sample_rate=44100",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "sine=f=880:sample_rate=44100",
+                       "-t",
+                       "2",
+                       "-map",
+                       "0:v",
+                       "-map",
+                       "1:a",
+                       "-map",
+                       "2:a",
+                       "-filter:a:0",
+                       "volume=0.002",
+                       "-c:v",
+                       "mpeg4",
+                       "-c:a",
+                       "libmp3lame",
+                       dir / "tracks.mkv"}),
+              0);
+    for (const auto& [choice, loud] : {std::pair{0, false}, std::pair{1, true}}) {
+        const std::string out = dir / ("track" + std::to_string(choice) + ".avi");
+        FakeWindow w;
+        w.Prepare(1, 0, 2);
+        ASSERT_EQ(w.Run(" " + QuoteArgument(dir / "tracks.mkv") + kAviOptions + " -aid " +
+                        std::to_string(choice) + " -o " + QuoteArgument(out)),
+                  0);
+        const double level = SoundLevel(dir, out);
+        if (loud) {
+            EXPECT_GT(level, 1500) << choice;  // a full sine from the lavfi source is about 2600
+        } else {
+            EXPECT_LT(level, 300) << choice;
+        }
+    }
+}
