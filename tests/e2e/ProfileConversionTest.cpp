@@ -1,0 +1,645 @@
+// Every shipped profile converts real clips through the real engine, with the argument text the
+// window builds and the block it fills, and each output is measured against what the profile's
+// device or disc standard accepts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/ArgumentText.h"
+#include "engine/CommandLine.h"
+#include "engine/DecoderScript.h"
+#include "engine/EngineBlock.h"
+#include "engine/EngineRunner.h"
+#include "engine/Joining.h"
+#include "engine/OutputNaming.h"
+#include "platform/MessagePort.h"
+#include "platform/SharedMemory.h"
+#include "profiles/FormatGroups.h"
+#include "profiles/ProfileDatabase.h"
+#include "support/FakePrompter.h"
+#include "support/MediaTools.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Disc { None, Vcd, Svcd, Dvd };
+
+// What a disc of each kind must hold, by TV type (0 NTSC, 1 PAL).
+struct DiscStandard {
+    int width[2], height[2];
+    double fps[2];
+    int rate;
+};
+const std::map<Disc, DiscStandard> kDiscStandards = {
+    {Disc::Vcd, {{352, 352}, {240, 288}, {29.97, 25}, 44100}},
+    {Disc::Svcd, {{480, 480}, {480, 576}, {29.97, 25}, 44100}},
+    {Disc::Dvd, {{720, 720}, {480, 576}, {29.97, 25}, 48000}},
+};
+
+const char* const kMp4 = "mov,mp4,m4a,3gp,3g2,mj2";
+const std::set<std::string> kBaseline = {"Constrained Baseline", "Baseline"};
+const std::set<std::string> kMain = {"Constrained Baseline", "Baseline", "Main"};
+const std::set<std::string> kHigh = {"Constrained Baseline", "Baseline", "Main", "High"};
+const std::set<std::string> kSimple = {"Simple Profile"};
+
+// What one profile's outputs must meet. Sizes, rates and sample rates of 0 mean the source's.
+struct Limits {
+    const char* shortname;
+    const char* group;
+    std::set<std::string> classes;  // the class words the short name holds, and no others
+    const char* format;             // ffprobe's format name
+    const char* brand;              // leading text of the MP4 family's major brand
+    std::set<std::string> video, audio;
+    int maxWidth, maxHeight;
+    int width, height;  // with the default choices
+    double maxFps, fps;
+    std::set<int> rates;
+    int rate;
+    std::map<std::string, std::set<std::string>> videoProfiles;  // codec -> profiles allowed
+    int maxH264Level;                                            // 0: any
+    Disc disc;
+};
+
+// clang-format off
+const Limits kLimits[] = {
+    {"generic-avi", "Generic", {"avi"}, "avi", "", {"mpeg4"}, {"mp3"}, 1920, 1080, 0, 0, 30, 0, {44100, 48000}, 44100, {}, 0, Disc::None},
+    {"generic-mpeg1", "Generic", {}, "mpeg", "", {"mpeg1video"}, {"mp2"}, 1920, 1080, 0, 0, 30, 29.97, {44100, 48000}, 44100, {}, 0, Disc::None},
+    {"generic-mpeg2", "Generic", {}, "mpeg", "", {"mpeg2video"}, {"mp2", "ac3"}, 1920, 1080, 0, 0, 60, 29.97, {48000, 44100}, 48000, {}, 0, Disc::None},
+    {"generic-wmv", "Generic", {}, "asf", "", {"wmv2", "wmv1"}, {"wmav2"}, 1920, 1080, 0, 0, 30, 0, {44100, 48000}, 44100, {}, 0, Disc::None},
+    {"generic-mp4", "Generic", {}, kMp4, "isom", {"mpeg4"}, {"aac"}, 1920, 1080, 0, 0, 30, 0, {44100, 48000}, 44100, {}, 0, Disc::None},
+    {"generic-mp4h264", "Generic", {}, kMp4, "isom", {"h264"}, {"aac"}, 1920, 1080, 0, 0, 30, 0, {44100, 48000}, 44100, {}, 0, Disc::None},
+    {"generic-mov", "Generic", {}, kMp4, "qt", {"h264", "mpeg4"}, {"aac"}, 1920, 1080, 0, 0, 30, 0, {44100, 48000}, 44100, {}, 0, Disc::None},
+    {"generic-flv", "Generic", {}, "flv", "", {"flv1", "h264"}, {"mp3"}, 1920, 1080, 0, 0, 30, 0, {44100, 22050}, 44100, {}, 0, Disc::None},
+    {"generic-3gp", "Generic", {}, kMp4, "3gp", {"mpeg4", "h263"}, {"aac"}, 352, 288, 176, 144, 30, 0, {22050, 44100, 16000}, 22050, {{"mpeg4", kSimple}}, 0, Disc::None},
+    {"generic-rm", "Generic", {}, "rm", "", {"rv20", "rv10"}, {"ac3"}, 1920, 1080, 0, 0, 30, 0, {44100, 48000}, 44100, {}, 0, Disc::None},
+    {"generic-mkv", "Generic", {}, "matroska,webm", "", {"h264", "mpeg4"}, {"aac", "mp3", "ac3"}, 1920, 1080, 0, 0, 30, 0, {48000, 44100}, 48000, {}, 0, Disc::None},
+    {"generic-original", "Generic", {"original"}, "avi", "", {"mpeg4"}, {"mp3"}, 1920, 1080, 0, 0, 30, 0, {44100}, 0, {}, 0, Disc::None},
+
+    {"disc-vcd", "VCD SVCD DVD", {"vcd"}, "mpeg", "", {"mpeg1video"}, {"mp2"}, 352, 288, 352, 240, 29.97, 29.97, {44100}, 44100, {}, 0, Disc::Vcd},
+    {"disc-svcd", "VCD SVCD DVD", {"vcd"}, "mpeg", "", {"mpeg2video"}, {"mp2"}, 480, 576, 480, 480, 29.97, 29.97, {44100}, 44100, {}, 0, Disc::Svcd},
+    {"disc-dvd", "VCD SVCD DVD", {"dvd"}, "mpeg", "", {"mpeg2video"}, {"ac3", "mp2"}, 720, 576, 720, 480, 29.97, 29.97, {48000}, 48000, {}, 0, Disc::Dvd},
+    {"disc-vcdimg", "VCD SVCD DVD", {"vcd", "img", "vcdimg"}, "mpeg", "", {"mpeg1video"}, {"mp2"}, 352, 288, 352, 240, 29.97, 29.97, {44100}, 44100, {}, 0, Disc::Vcd},
+    {"disc-svcdimg", "VCD SVCD DVD", {"vcd", "img", "vcdimg", "svcdimg"}, "mpeg", "", {"mpeg2video"}, {"mp2"}, 480, 576, 480, 480, 29.97, 29.97, {44100}, 44100, {}, 0, Disc::Svcd},
+    {"disc-dvdimg", "VCD SVCD DVD", {"dvd", "img", "dvdimg"}, "mpeg", "", {"mpeg2video"}, {"ac3", "mp2"}, 720, 576, 720, 480, 29.97, 29.97, {48000}, 48000, {}, 0, Disc::Dvd},
+
+    {"apple-ipod-h264", "Apple", {}, kMp4, "M4V", {"h264"}, {"aac"}, 640, 480, 320, 240, 30, 0, {44100, 48000}, 44100, {{"h264", kBaseline}}, 30, Disc::None},
+    {"apple-ipod-mpeg4", "Apple", {}, kMp4, "M4V", {"mpeg4"}, {"aac"}, 640, 480, 320, 240, 30, 0, {44100, 48000}, 44100, {{"mpeg4", kSimple}}, 0, Disc::None},
+    {"apple-iphone", "Apple", {}, kMp4, "M4V", {"h264"}, {"aac"}, 640, 480, 480, 320, 30, 0, {44100, 48000}, 44100, {{"h264", kBaseline}}, 30, Disc::None},
+    {"apple-ipad", "Apple", {}, kMp4, "isom", {"h264"}, {"aac"}, 1280, 768, 1280, 720, 30, 0, {48000, 44100}, 48000, {{"h264", kMain}}, 31, Disc::None},
+
+    {"sony-psp-h264", "Sony", {}, kMp4, "isom", {"h264"}, {"aac"}, 480, 272, 480, 272, 30, 0, {48000, 24000}, 48000, {{"h264", kMain}}, 30, Disc::None},
+    {"sony-psp-mpeg4", "Sony", {}, kMp4, "isom", {"mpeg4"}, {"aac"}, 368, 240, 320, 240, 30, 0, {48000, 24000}, 48000, {{"mpeg4", kSimple}}, 0, Disc::None},
+    {"sony-ps3-h264", "Sony", {}, kMp4, "isom", {"h264"}, {"aac"}, 1920, 1080, 1280, 720, 30, 0, {48000, 44100}, 48000, {{"h264", kHigh}}, 41, Disc::None},
+    {"sony-ps3-avi", "Sony", {"avi"}, "avi", "", {"mpeg4"}, {"mp3"}, 1280, 720, 1280, 720, 30, 0, {48000, 44100}, 48000, {}, 0, Disc::None},
+
+    {"blackberry-h264", "BlackBerry", {}, kMp4, "isom", {"h264"}, {"aac"}, 480, 360, 480, 360, 30, 0, {44100, 48000}, 44100, {{"h264", kBaseline}}, 30, Disc::None},
+    {"blackberry-mpeg4", "BlackBerry", {}, kMp4, "isom", {"mpeg4"}, {"aac"}, 320, 240, 320, 240, 30, 0, {44100, 22050}, 44100, {{"mpeg4", kSimple}}, 0, Disc::None},
+
+    {"archos-avi", "Archos", {"avi"}, "avi", "", {"mpeg4"}, {"mp3"}, 720, 576, 720, 480, 30, 0, {44100, 48000}, 44100, {}, 0, Disc::None},
+    {"archos-h264", "Archos", {}, kMp4, "isom", {"h264"}, {"aac"}, 800, 576, 720, 480, 30, 0, {44100, 48000}, 44100, {{"h264", kBaseline}}, 31, Disc::None},
+
+    {"creative-zen-avi", "Creative", {"avi"}, "avi", "", {"mpeg4"}, {"mp3"}, 320, 240, 320, 240, 30, 0, {44100}, 44100, {{"mpeg4", kSimple}}, 0, Disc::None},
+    {"creative-visionw-avi", "Creative", {"avi"}, "avi", "", {"mpeg4"}, {"mp3"}, 480, 272, 480, 272, 30, 0, {44100}, 44100, {{"mpeg4", kSimple}}, 0, Disc::None},
+
+    {"iriver-pmp-avi", "iRiver", {"avi"}, "avi", "", {"mpeg4"}, {"mp3"}, 480, 272, 480, 272, 30, 0, {44100}, 44100, {{"mpeg4", kSimple}}, 0, Disc::None},
+
+    {"nokia-nseries-mp4", "Nokia", {}, kMp4, "isom", {"mpeg4"}, {"aac"}, 320, 240, 320, 240, 30, 0, {44100, 48000}, 44100, {{"mpeg4", kSimple}}, 0, Disc::None},
+    {"nokia-n900-h264", "Nokia", {}, kMp4, "isom", {"h264"}, {"aac"}, 800, 480, 800, 480, 30, 0, {44100, 48000}, 44100, {{"h264", kBaseline}}, 31, Disc::None},
+    {"nokia-3gp", "Nokia", {}, kMp4, "3gp", {"mpeg4", "h263"}, {"aac"}, 352, 288, 176, 144, 30, 15, {22050, 16000, 44100}, 22050, {{"mpeg4", kSimple}}, 0, Disc::None},
+
+    {"motorola-razr-3gp", "Motorola", {}, kMp4, "3gp", {"mpeg4", "h263"}, {"aac"}, 176, 144, 176, 144, 30, 15, {22050, 16000, 44100}, 22050, {{"mpeg4", kSimple}}, 0, Disc::None},
+    {"motorola-droid-mp4", "Motorola", {}, kMp4, "isom", {"h264"}, {"aac"}, 854, 480, 854, 480, 30, 0, {44100, 48000}, 44100, {{"h264", kBaseline}}, 31, Disc::None},
+
+    {"sonyericsson-3gp", "Sony Ericsson", {}, kMp4, "3gp", {"mpeg4", "h263"}, {"aac"}, 352, 288, 176, 144, 30, 15, {22050, 16000, 44100}, 22050, {{"mpeg4", kSimple}}, 0, Disc::None},
+    {"sonyericsson-walkman-mp4", "Sony Ericsson", {}, kMp4, "isom", {"mpeg4"}, {"aac"}, 320, 240, 320, 240, 30, 0, {44100, 22050}, 44100, {{"mpeg4", kSimple}}, 0, Disc::None},
+    {"sonyericsson-xperia-h264", "Sony Ericsson", {}, kMp4, "isom", {"h264"}, {"aac"}, 854, 480, 854, 480, 30, 0, {44100, 48000}, 44100, {{"h264", kBaseline}}, 31, Disc::None},
+
+    {"palm-pre-h264", "Palm", {}, kMp4, "isom", {"h264"}, {"aac"}, 480, 360, 480, 320, 30, 0, {44100, 48000}, 44100, {{"h264", kBaseline}}, 30, Disc::None},
+    {"palm-treo-mp4", "Palm", {}, kMp4, "isom", {"mpeg4"}, {"aac"}, 320, 240, 320, 240, 30, 0, {44100, 22050}, 44100, {{"mpeg4", kSimple}}, 0, Disc::None},
+
+    {"microsoft-zune-h264", "MicroSoft", {}, kMp4, "isom", {"h264"}, {"aac"}, 720, 480, 320, 240, 30, 0, {44100, 48000}, 44100, {{"h264", kBaseline}}, 30, Disc::None},
+    {"microsoft-zune-mpeg4", "MicroSoft", {}, kMp4, "isom", {"mpeg4"}, {"aac"}, 720, 480, 320, 240, 30, 0, {44100, 48000}, 44100, {{"mpeg4", kSimple}}, 0, Disc::None},
+    {"microsoft-xbox360-wmv", "MicroSoft", {}, "asf", "", {"wmv2", "wmv1"}, {"wmav2"}, 1280, 720, 1280, 720, 30, 0, {48000, 44100}, 48000, {}, 0, Disc::None},
+    {"microsoft-xbox360-h264", "MicroSoft", {}, kMp4, "isom", {"h264"}, {"aac"}, 1920, 1080, 1280, 720, 30, 0, {48000, 44100}, 48000, {{"h264", kHigh}}, 41, Disc::None},
+};
+// clang-format on
+
+// Test names carry the short name only.
+void PrintTo(const Limits& limits, std::ostream* os) {
+    *os << limits.shortname;
+}
+
+const char* const kClassWords[] = {"avi",    "vcd",     "dvd",    "img",
+                                   "vcdimg", "svcdimg", "dvdimg", "original"};
+
+std::string ProgramDir() {
+    const char* dir = std::getenv("PROGRAM_DIR");
+    return dir != nullptr ? dir : ".";
+}
+
+ProfileTable LoadShipped() {
+    TempDir dir;
+    ProfileTable table;
+    std::string error;
+    EXPECT_EQ(LoadProfiles(ProgramDir() + "/dsp_data.dll", dir / "copy.bin", table, &error), 1)
+        << error;
+    return table;
+}
+
+const ProfileTable& Shipped() {
+    static const ProfileTable table = LoadShipped();
+    return table;
+}
+
+// A program's standard output and error together, and its exit code.
+std::string RunAll(const std::vector<std::string>& argv, int* code) {
+    std::vector<std::string> shell = {"sh", "-c", "\"$@\" 2>&1; echo \"exit=$?\"", "sh"};
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    std::string out = RunAndRead(shell);
+    const std::size_t at = out.rfind("exit=");
+    *code = at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 5);
+    return out.substr(0, at);
+}
+
+// What Probe does not tell: the MP4 brand and the video profile and level.
+struct Extra {
+    std::string brand, profile;
+    int level = 0;
+};
+Extra ProbeExtra(const std::string& path) {
+    const std::string out =
+        RunAndRead({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=profile,level:format_tags=major_brand", "-of", "default=nw=1", path});
+    Extra e;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("profile=", 0) == 0) {
+            e.profile = line.substr(8);
+        } else if (line.rfind("level=", 0) == 0) {
+            e.level = std::atoi(line.c_str() + 6);
+        } else if (line.rfind("TAG:major_brand=", 0) == 0) {
+            e.brand = line.substr(16);
+        }
+    }
+    return e;
+}
+
+int CountFrames(const std::string& path) {
+    return std::atoi(
+        RunAndRead({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
+                    "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path})
+            .c_str());
+}
+
+// "320x240" -> 320, 240; false for anything else.
+bool ParseSize(const std::string& text, int* w, int* h) {
+    char tail = 0;
+    return std::sscanf(text.c_str(), "%dx%d%c", w, h, &tail) == 2;
+}
+
+// The tools' warnings that are not listed as known.
+std::string UnknownWarnings(const std::string& log, const std::vector<std::string>& known) {
+    std::istringstream in(log);
+    std::string unknown;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("WARN") != std::string::npos &&
+            std::none_of(known.begin(), known.end(),
+                         [&](const std::string& k) { return line.find(k) != std::string::npos; })) {
+            unknown += line + "\n";
+        }
+    }
+    return unknown;
+}
+
+// Authoring tools as a disc maker would run them; "" when the disc was accepted without other
+// warnings than the known ones.
+std::string AuthorDvd(const std::string& vob, int tvType, const std::string& folder,
+                      const std::vector<std::string>& known) {
+    const std::string format = std::string("VIDEO_FORMAT=") + (tvType == 0 ? "NTSC" : "PAL");
+    int code = 0;
+    std::string log = RunAll({"env", format, "dvdauthor", "-o", folder, "-t", vob}, &code);
+    if (code == 0) {
+        log += RunAll({"env", format, "dvdauthor", "-o", folder, "-T"}, &code);
+    }
+    if (code != 0 || log.find("ERR:") != std::string::npos ||
+        !UnknownWarnings(log, known).empty() || !fs::exists(folder + "/VIDEO_TS/VIDEO_TS.IFO") ||
+        !fs::exists(folder + "/VIDEO_TS/VTS_01_1.VOB")) {
+        return "dvdauthor refused " + vob + ":\n" + log;
+    }
+    return "";
+}
+
+std::string AuthorVideoCd(const std::string& mpg, bool svcd, const std::string& folder,
+                          const std::vector<std::string>& known) {
+    fs::create_directories(folder);
+    const std::string xml = folder + "/videocd.xml";
+    WriteFile(xml, std::string("<?xml version=\"1.0\"?>\n") +
+                       "<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" "
+                       "\"http://www.gnu.org/software/vcdimager/videocd.dtd\">\n"
+                       "<videocd xmlns=\"http://www.gnu.org/software/vcdimager/1.0/\" class=\"" +
+                       (svcd ? "svcd\" version=\"1.0\">" : "vcd\" version=\"2.0\">") +
+                       "<info><album-id>TEST</album-id><volume-count>1</volume-count>"
+                       "<volume-number>1</volume-number><restriction>0</restriction></info>"
+                       "<pvd><volume-id>TEST</volume-id><system-id>CD-RTOS CD-BRIDGE</system-id>"
+                       "</pvd><sequence-items><sequence-item src=\"" +
+                       mpg + "\" id=\"seq-00\"/></sequence-items></videocd>\n");
+    const std::string cue = folder + "/videocd.cue", bin = folder + "/videocd.bin";
+    int code = 0;
+    std::string log = RunAll({"vcdxbuild", "-c", cue, "-b", bin, xml}, &code);
+    if (code != 0 || !fs::exists(bin) || !UnknownWarnings(log, known).empty()) {
+        return "vcdxbuild refused " + mpg + ":\n" + log;
+    }
+    const std::string info = RunAll({"vcd-info", "-B", "--cue-file=" + cue}, &code);
+    const std::string kind = svcd ? "SVCD" : "VCD 2.0";
+    if (code != 0 || info.find(kind) == std::string::npos) {
+        return "vcd-info does not see a " + kind + " in " + cue + ":\n" + info;
+    }
+    return "";
+}
+
+struct Clip {
+    std::string path;
+    SourceItem item;
+    bool audio = true;
+};
+
+// Plays the window's event loop: drains the port.
+struct DrainPump : EventPump {
+    MessagePort& port;
+    explicit DrainPump(MessagePort& p) : port(p) {}
+    void PumpMessages() override { port.Drain(); }
+};
+
+class ProfileConversionTest : public ::testing::TestWithParam<Limits> {
+protected:
+    TempDir runtime, work;
+    std::string blockName = "Profile_Test_" + std::to_string(::getpid());
+    SharedMemory memory;
+    MessagePort port;
+    FakePrompter prompter;
+    EngineBlock* block = nullptr;
+    Clip wide, narrow, silent;
+    int runs = 0;
+
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        ASSERT_EQ(memory.Create(blockName, EngineBlock::kSize), 1);
+        block = static_cast<EngineBlock*>(memory.Data());
+        ASSERT_TRUE(port.Bind(blockName, 4242));
+        narrow = MakeSource("narrow.avi", 176, 144, true);
+        wide = MakeSource("wide.avi", 256, 144, true);
+        silent = MakeSource("silent.avi", 176, 144, false);
+    }
+
+    Clip MakeSource(const std::string& name, int width, int height, bool audio) {
+        Clip c;
+        c.path = work / name;
+        c.audio = audio;
+        EXPECT_TRUE(
+            MakeClip(c.path, {.seconds = 1,
+                              .width = width,
+                              .height = height,
+                              .rate = 25,
+                              .audio = audio,
+                              .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame", "-ac", "2"}}));
+        // As the identification fills it.
+        const MediaFacts f = Probe(c.path);
+        c.item.path = c.path;
+        c.item.duration = static_cast<uint32_t>(std::lround(f.duration));
+        c.item.endTime = static_cast<int32_t>(c.item.duration);
+        c.item.videoCodec = f.videoCodec;
+        c.item.audioCodec = f.audioCodec;
+        c.item.width = f.width;
+        c.item.height = f.height;
+        c.item.frameRate = f.frameRate;
+        c.item.sampleRate = f.sampleRate;
+        c.item.channels = f.channels;
+        return c;
+    }
+
+    void PrepareBlock(int32_t totalSeconds) {
+        std::memset(static_cast<void*>(block), 0, EngineBlock::kSize);
+        block->notifyWindow = 4242;
+        WriteAbortRequest(*block, 0);
+        block->convertMode = 1;
+        block->status = EngineBlock::kStatusFailed;
+        block->cpuUsage = 0;
+        block->totalSeconds = totalSeconds;
+    }
+
+    // Runs the engine as the window's runner does; "" on success, else what went wrong.
+    std::string RunEngine(const std::string& text, int32_t totalSeconds,
+                          const std::string& output) {
+        PrepareBlock(totalSeconds);
+        DrainPump pump(port);
+        EngineRunner runner(prompter, pump, "converter");
+        if (runner.StartTool(ProgramDir() + "/rav", text) != 1) {
+            return "the engine did not start";
+        }
+        runner.WaitForTool(50);
+        if (block->status != EngineBlock::kStatusOk || !fs::exists(output)) {
+            return "the engine failed (status " + std::to_string(block->status) + ") on:" + text;
+        }
+        return "";
+    }
+
+    // Converts one clip into a fresh folder; the output's path, or "" after a failure.
+    std::string Convert(const ProfileRecord& p, const Clip& clip, const ProfileChoice& choice) {
+        const std::string folder = work / ("run" + std::to_string(++runs) + "/");
+        fs::create_directories(folder + "temp");
+        const std::string output = MakeOutputName(p, clip.path, folder, folder + "temp/");
+        const DecoderScript script(work.path(), "https://example.com/order");
+        const EngineArgumentsInput in{clip.item,
+                                      p,
+                                      choice,
+                                      8,
+                                      1,
+                                      false,
+                                      blockName,
+                                      0,
+                                      0,
+                                      output,
+                                      OutputExtension(p, clip.path),
+                                      work.path()};
+        const std::string text = BuildEngineArguments(in, script, prompter, "converter");
+        const std::string problem =
+            RunEngine(text, clip.item.endTime - clip.item.startTime, output);
+        EXPECT_EQ(problem, "");
+        EXPECT_TRUE(prompter.shown.empty());
+        return problem.empty() ? output : "";
+    }
+
+    // Joins two pieces of one output as the joiner edition's join step does.
+    std::string Join(const ProfileRecord& p, const std::string& piece, const Clip& clip) {
+        const std::string folder = work / ("join" + std::to_string(++runs) + "/");
+        fs::create_directories(folder);
+        const std::string extension = OutputExtension(p, clip.path);
+        const std::string output = folder + "joined" + extension;
+        std::string text = " -sfm " + BlockNameArgument(blockName) + " " +
+                           JoinOptions(p, ProfileChoice{}, extension) + " -o " +
+                           QuoteArgument(output);
+        for (const char* n : {"001", "002"}) {
+            fs::copy_file(piece, folder + n + extension);
+            text += " " + QuoteArgument(folder + n + extension);
+        }
+        const std::string problem = RunEngine(text, 2, output);
+        EXPECT_EQ(problem, "");
+        return problem.empty() ? output : "";
+    }
+
+    // Measures one output against the limits and against what the chosen entries say. A joined
+    // output's rate is not measured: copied pieces leave the container without an even one.
+    void Check(const ProfileRecord& p, const std::string& output, const Clip& clip,
+               const ProfileChoice& choice, bool defaults, bool joined = false) {
+        const Limits& lim = GetParam();
+        SCOPED_TRACE(output);
+        ASSERT_FALSE(output.empty());
+        const MediaFacts f = Probe(output);
+        const Extra x = ProbeExtra(output);
+        EXPECT_EQ(f.container, lim.format);
+        EXPECT_EQ(x.brand.rfind(lim.brand, 0), 0u) << x.brand;
+        const double seconds = joined ? 2 : 1;
+        EXPECT_NEAR(f.duration, seconds, 0.35 * seconds);
+
+        EXPECT_TRUE(lim.video.count(f.videoCodec)) << f.videoCodec;
+        if (const auto it = lim.videoProfiles.find(f.videoCodec); it != lim.videoProfiles.end()) {
+            EXPECT_TRUE(it->second.count(x.profile)) << f.videoCodec << " " << x.profile;
+        }
+        if (f.videoCodec == "h264" && lim.maxH264Level > 0) {
+            EXPECT_LE(x.level, lim.maxH264Level);
+        }
+        EXPECT_LE(f.width, lim.maxWidth);
+        EXPECT_LE(f.height, lim.maxHeight);
+        EXPECT_LE(f.frameRate, lim.maxFps + 0.01);
+        auto rateIs = [&](double expected, const std::string& what) {
+            if (!joined) {
+                EXPECT_NEAR(f.frameRate, expected, 0.01) << what;
+            }
+        };
+
+        const Disc disc = lim.disc;
+        if (disc != Disc::None) {
+            const DiscStandard& std = kDiscStandards.at(disc);
+            const int tv = choice.video_tvtype;
+            EXPECT_EQ(f.width, std.width[tv]);
+            EXPECT_EQ(f.height, std.height[tv]);
+            rateIs(std.fps[tv], "TV type " + std::to_string(tv));
+            // The Advanced dialog shows these entries for the TV type.
+            int w = 0, h = 0;
+            EXPECT_TRUE(ParseSize(ListEntry(p.video_size, tv), &w, &h));
+            EXPECT_EQ(w, f.width);
+            EXPECT_EQ(h, f.height);
+            rateIs(std::atof(ListEntry(p.video_frame, tv).c_str()), ListEntry(p.video_frame, tv));
+        } else {
+            const std::string& size = ListEntry(p.video_size, choice.video_size);
+            int w = 0, h = 0;
+            if (size == "Source") {
+                w = clip.item.width;
+                h = clip.item.height;
+            } else if (size.rfind("Custom", 0) == 0) {
+                w = choice.custom_width;
+                h = choice.custom_height;
+            } else {
+                EXPECT_TRUE(ParseSize(size, &w, &h)) << size;
+            }
+            EXPECT_EQ(f.width, w) << size;
+            EXPECT_EQ(f.height, h) << size;
+            const std::string& frame = ListEntry(p.video_frame, choice.video_frame);
+            const double fps = frame == "Source" ? clip.item.frameRate : std::atof(frame.c_str());
+            rateIs(fps, frame);
+            if (defaults) {
+                EXPECT_EQ(f.width, lim.width > 0 ? lim.width : clip.item.width);
+                EXPECT_EQ(f.height, lim.height > 0 ? lim.height : clip.item.height);
+                rateIs(lim.fps > 0 ? lim.fps : clip.item.frameRate, "default");
+            }
+        }
+
+        if (!clip.audio) {
+            EXPECT_EQ(f.audioCodec, "");
+            return;
+        }
+        EXPECT_TRUE(lim.audio.count(f.audioCodec)) << f.audioCodec;
+        EXPECT_TRUE(lim.rates.count(f.sampleRate)) << f.sampleRate;
+        EXPECT_EQ(f.channels, 2);
+        const std::string& sample = ListEntry(p.audio_sample, choice.audio_sample);
+        if (!IsKeepFormatProfile(p.profile_shortname)) {
+            EXPECT_EQ(f.sampleRate, std::atoi(sample.c_str())) << sample;
+        }
+        if (defaults) {
+            EXPECT_EQ(f.sampleRate, lim.rate > 0 ? lim.rate : clip.item.sampleRate);
+        }
+        if (disc != Disc::None) {
+            EXPECT_EQ(f.sampleRate, kDiscStandards.at(disc).rate);
+        }
+    }
+
+    // Disc outputs must go through the authoring tool of their disc.
+    void Author(const std::string& output, int tvType, const Clip& clip, bool joined = false) {
+        if (output.empty()) {
+            return;
+        }
+        const std::string folder = work / ("disc" + std::to_string(++runs));
+        const Disc disc = GetParam().disc;
+        // Known gaps: the engine has no option for FFmpeg's SVCD scan offsets and adds no sound
+        // to a silent source; copied pieces keep their own clocks.
+        std::vector<std::string> known;
+        if (disc == Disc::Svcd) {
+            known.emplace_back("contained no scan information");
+        }
+        if (!clip.audio) {
+            known.emplace_back("requires an audio stream");
+        }
+        if (joined) {
+            known.emplace_back("Video PTS does not line up on a multiple of a field");
+        }
+        switch (disc) {
+            case Disc::Dvd:
+                EXPECT_EQ(AuthorDvd(output, tvType, folder, known), "");
+                break;
+            case Disc::Vcd:
+            case Disc::Svcd:
+                EXPECT_EQ(AuthorVideoCd(output, disc == Disc::Svcd, folder, known), "");
+                break;
+            case Disc::None:
+                break;
+        }
+    }
+};
+
+const ProfileRecord* FindProfile(const std::string& shortname) {
+    for (const ProfileRecord& r : Shipped().records) {
+        if (r.profile_shortname == shortname) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+TEST_P(ProfileConversionTest, ConvertsWithinItsLimits) {
+    const ProfileRecord* found = FindProfile(GetParam().shortname);
+    ASSERT_NE(found, nullptr) << GetParam().shortname << " is not shipped";
+    const ProfileRecord& p = *found;
+
+    // Every quality with the other choices at their defaults; quality 0 is the default run.
+    std::string first;
+    for (int q = 0; q < ListLength(p.video_quality); ++q) {
+        ProfileChoice choice;
+        choice.video_quality = q;
+        const std::string out = Convert(p, narrow, choice);
+        Check(p, out, narrow, choice, true);
+        Author(out, 0, narrow);
+        if (q == 0) {
+            first = out;
+        }
+    }
+    for (const Clip* clip : {&wide, &silent}) {
+        const std::string out = Convert(p, *clip, ProfileChoice{});
+        Check(p, out, *clip, ProfileChoice{}, true);
+        Author(out, 0, *clip);
+    }
+    if (GetParam().disc != Disc::None) {
+        ProfileChoice pal;
+        pal.video_tvtype = 1;
+        const std::string out = Convert(p, narrow, pal);
+        Check(p, out, narrow, pal, true);
+        Author(out, 1, narrow);
+    }
+
+    // Every other entry of every list at least once, in as few runs as the longest list needs.
+    const bool disc = IsDiscProfile(p.profile_shortname);
+    const int lengths[] = {ListLength(p.video_codec),
+                           disc ? 0 : ListLength(p.video_size),
+                           disc ? 0 : ListLength(p.video_frame),
+                           ListLength(p.video_aspect),
+                           ListLength(p.video_tvtype),
+                           ListLength(p.audio_codec),
+                           ListLength(p.audio_quality),
+                           ListLength(p.audio_sample)};
+    const int sweep = *std::max_element(std::begin(lengths), std::end(lengths));
+    auto at = [](int i, int length) { return length > 0 ? i % length : 0; };
+    for (int i = 1; i < sweep; ++i) {
+        ProfileChoice c;
+        c.video_codec = at(i, lengths[0]);
+        c.video_size = at(i, lengths[1]);
+        c.video_frame = at(i, lengths[2]);
+        c.video_aspect = at(i, lengths[3]);
+        c.video_tvtype = at(i, lengths[4]);
+        c.audio_codec = at(i, lengths[5]);
+        c.audio_quality = at(i, lengths[6]);
+        c.audio_sample = at(i, lengths[7]);
+        c.video_letterbox = i % 2;
+        c.custom_width = 320;
+        c.custom_height = 240;
+        const Clip& clip = i % 2 ? wide : narrow;
+        SCOPED_TRACE("sweep " + std::to_string(i));
+        const std::string out = Convert(p, clip, c);
+        Check(p, out, clip, c, false);
+        Author(out, c.video_tvtype, clip);
+    }
+
+    // The joiner edition joins pieces made with the same choices; images are never joined.
+    if (!IsDiscImageProfile(p.profile_shortname) && !first.empty()) {
+        const std::string joined = Join(p, first, narrow);
+        Check(p, joined, narrow, ProfileChoice{}, true, true);
+        // Re-encoding joins may repeat a frame or two where a piece's sound runs longer.
+        const int pieceFrames = CountFrames(first);
+        EXPECT_GT(pieceFrames, 0);
+        EXPECT_NEAR(CountFrames(joined), 2 * pieceFrames, 0.1 * 2 * pieceFrames);
+        Author(joined, 0, narrow, true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ProfileConversionTest, ::testing::ValuesIn(kLimits),
+                         [](const ::testing::TestParamInfo<Limits>& info) {
+                             std::string name = info.param.shortname;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST(ShippedProfileTable, NamesEveryShippedProfileOnce) {
+    std::multiset<std::string> shipped, tabled;
+    for (const ProfileRecord& r : Shipped().records) {
+        shipped.insert(r.profile_shortname);
+    }
+    for (const Limits& l : kLimits) {
+        tabled.insert(l.shortname);
+    }
+    EXPECT_EQ(shipped, tabled);
+    EXPECT_EQ(std::set<std::string>(shipped.begin(), shipped.end()).size(), shipped.size());
+}
+
+TEST(ShippedProfileTable, ShortNamesHoldOnlyTheirClassWordsAndOneGroup) {
+    for (const Limits& l : kLimits) {
+        const std::string s = l.shortname;
+        std::set<std::string> held;
+        for (const char* word : kClassWords) {
+            if (s.find(word) != std::string::npos) {
+                held.insert(word);
+            }
+        }
+        EXPECT_EQ(held, l.classes) << s;
+        std::vector<std::string> groups;
+        for (const FormatGroup& g : kFormatGroups) {
+            if (s.find(g.prefix) != std::string::npos) {
+                groups.emplace_back(g.label);
+                EXPECT_EQ(s.rfind(g.prefix, 0), 0u) << s;  // the prefix leads
+            }
+        }
+        EXPECT_EQ(groups, std::vector<std::string>{l.group}) << s;
+        EXPECT_EQ(l.disc != Disc::None, IsDiscProfile(s)) << s;
+    }
+}
+
+}  // namespace
