@@ -365,3 +365,59 @@ TEST(EngineConversion, TheChosenAudioTrackIsTheOneConverted) {
         }
     }
 }
+
+namespace {
+
+// The picture at a moment, as 8-bit gray.
+std::string GrayFrame(const TempDir& dir, const std::string& file, double at) {
+    const std::string raw = dir / "frame.gray";
+    std::filesystem::remove(raw);
+    EXPECT_EQ(RunTool({"ffmpeg", "-v", "error", "-ss", std::to_string(at), "-i", file, "-frames:v",
+                       "1", "-f", "rawvideo", "-pix_fmt", "gray", raw}),
+              0);
+    return ReadFile(raw);
+}
+
+// Pixels of the lower half that differ clearly between two pictures of the same size.
+int ChangedBelow(const std::string& a, const std::string& b) {
+    int changed = 0;
+    for (std::size_t i = a.size() / 2; i < a.size() && i < b.size(); ++i) {
+        changed +=
+            std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i])) > 40;
+    }
+    return changed;
+}
+
+}  // namespace
+
+// A CP1252 subtitle burned in: visible only while its line is shown, larger with a larger scale.
+TEST(EngineConversion, SubtitleTextScaleGrowsTheBurnedInText) {
+    TempDir dir;
+    MakeClip(dir / "in.mp4", 3);
+    // "Café crème" in CP1252, shown from 1.0 s to 2.0 s.
+    WriteFile(dir / "line.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\xe9 cr\xe8me\r\n");
+    const std::string font = std::string(std::getenv("PROGRAM_DIR")) + "/fonts/ARIAL.TTF";
+    auto convert = [&](const std::string& out, const std::string& subtitle) {
+        FakeWindow w;
+        w.Prepare(1, 0, 3);
+        EXPECT_EQ(w.Run(" " + QuoteArgument(dir / "in.mp4") + kAviOptions + subtitle + " -o " +
+                        QuoteArgument(dir / out)),
+                  0);
+    };
+    convert("plain.avi", "");
+    for (const char* scale : {"3", "5"}) {
+        convert(std::string("sub") + scale + ".avi",
+                " -sub " + QuoteArgument(dir / "line.srt") + " -subcp CP1252 -font " +
+                    QuoteArgument(font) + " -subpos 100 -subwidth 100 -subfont-text-scale " +
+                    scale);
+    }
+    const std::string plain = GrayFrame(dir, dir / "plain.avi", 1.5);
+    const int small = ChangedBelow(plain, GrayFrame(dir, dir / "sub3.avi", 1.5));
+    const int big = ChangedBelow(plain, GrayFrame(dir, dir / "sub5.avi", 1.5));
+    EXPECT_GT(small, 20);
+    EXPECT_GT(big, small * 1.3) << small;
+    // Before the line starts nothing is drawn.
+    EXPECT_LT(
+        ChangedBelow(GrayFrame(dir, dir / "plain.avi", 0.4), GrayFrame(dir, dir / "sub5.avi", 0.4)),
+        10);
+}
