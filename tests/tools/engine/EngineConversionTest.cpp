@@ -421,3 +421,53 @@ TEST(EngineConversion, SubtitleTextScaleGrowsTheBurnedInText) {
         ChangedBelow(GrayFrame(dir, dir / "plain.avi", 0.4), GrayFrame(dir, dir / "sub5.avi", 0.4)),
         10);
 }
+
+// -sid burns in an embedded text track, counted among the subtitle streams.
+TEST(EngineConversion, AnEmbeddedSubtitleTrackIsBurnedIn) {
+    TempDir dir;
+    MakeClip(dir / "in.mp4", 3);
+    WriteFile(dir / "line.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nEmbedded line\r\n");
+    ASSERT_EQ(
+        RunTool({"ffmpeg", "-v", "error", "-i", dir / "in.mp4", "-i", dir / "line.srt", "-map", "0",
+                 "-map", "1", "-c", "copy", "-c:s", "srt", dir / "with track.mkv"}),
+        0);
+    auto convert = [&](const std::string& out, const std::string& extra) {
+        FakeWindow w;
+        w.Prepare(1, 0, 3);
+        EXPECT_EQ(w.Run(" " + QuoteArgument(dir / "with track.mkv") + kAviOptions + extra + " -o " +
+                        QuoteArgument(dir / out)),
+                  0);
+    };
+    convert("plain.avi", "");
+    convert("burned.avi", " -sid 0 -subcp CP1252 -subpos 100 -subwidth 100 -subfont-text-scale 5");
+    EXPECT_GT(ChangedBelow(GrayFrame(dir, dir / "plain.avi", 1.5),
+                           GrayFrame(dir, dir / "burned.avi", 1.5)),
+              20);
+    EXPECT_LT(ChangedBelow(GrayFrame(dir, dir / "plain.avi", 2.6),
+                           GrayFrame(dir, dir / "burned.avi", 2.6)),
+              10);
+}
+
+// A subtitle file named with the characters of FFmpeg's filter syntax is still the file burned in.
+TEST(EngineConversion, ASubtitleFileWithAwkwardNameIsBurnedIn) {
+    TempDir dir;
+    MakeClip(dir / "in.mp4", 3);
+    const std::string name = "-it's \"a\" [sub]: one, two; three\\four.srt";
+    WriteFile(dir / name, "1\r\n00:00:01,000 --> 00:00:02,000\r\nAwkward\r\n");
+    const std::string font = std::string(std::getenv("PROGRAM_DIR")) + "/fonts/ARIAL.TTF";
+    auto convert = [&](const std::string& out, const std::string& extra) {
+        FakeWindow w;
+        w.Prepare(1, 0, 3);
+        EXPECT_EQ(w.Run(" " + QuoteArgument(dir / "in.mp4") + kAviOptions + extra + " -o " +
+                        QuoteArgument(dir / out)),
+                  0);
+    };
+    convert("plain.avi", "");
+    convert("burned.avi", " -sub " + QuoteArgument(dir / name) + " -subcp CP1252 -font " +
+                              QuoteArgument(font) +
+                              " -subpos 100 -subwidth 100 -subfont-text-scale 5");
+    EXPECT_GT(ChangedBelow(GrayFrame(dir, dir / "plain.avi", 1.5),
+                           GrayFrame(dir, dir / "burned.avi", 1.5)),
+              20);
+    EXPECT_EQ(ProbeEntries(dir / "burned.avi", "stream=codec_name"), "mpeg4\nmp3\n");
+}
