@@ -6,6 +6,10 @@
 // The number the system knows this process by.
 int CurrentProcessId();
 
+// A tool's stop signals (terminate, interrupt, hang-up) go to the handler; a closed pipe is no
+// reason to die.
+void HandleStopSignals(void (*handler)(int));
+
 // A started child process, without a shell and without a terminal.
 class ChildProcess {
 public:

@@ -19,6 +19,16 @@ int CurrentProcessId() {
     return static_cast<int>(::getpid());
 }
 
+void HandleStopSignals(void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+        ::sigaction(s, &sa, nullptr);
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 ChildProcess::~ChildProcess() {
     if (pidfd_ >= 0) {
         ::close(pidfd_);

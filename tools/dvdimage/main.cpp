@@ -10,6 +10,7 @@
 
 #include "DvdImage.h"
 #include "authoring/AuthoringTool.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ std::string OpenName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    struct sigaction sa {};
-    sa.sa_handler = OnTerminate;
-    sigemptyset(&sa.sa_mask);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) {
-        ::sigaction(s, &sa, nullptr);
-    }
-    ::signal(SIGPIPE, SIG_IGN);
+    HandleStopSignals(OnTerminate);
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     AuthoringToolSession session;

@@ -13,6 +13,7 @@
 #include "Engine.h"
 #include "EngineRequest.h"
 #include "engine/EngineBlock.h"
+#include "platform/Process.h"
 #include "platform/SharedMemory.h"
 
 namespace {
@@ -43,13 +44,7 @@ void WriteStatus(EngineBlock& block, int32_t status) {
 int main(int argc, char** argv) {
     const char* slash = std::strrchr(argv[0], '/');
     const char* program = slash != nullptr ? slash + 1 : argv[0];
-    struct sigaction sa {};
-    sa.sa_handler = OnTerminate;
-    sigemptyset(&sa.sa_mask);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) {
-        ::sigaction(s, &sa, nullptr);
-    }
-    ::signal(SIGPIPE, SIG_IGN);
+    HandleStopSignals(OnTerminate);
     // Pipes made for the programs must never take the standard streams' numbers.
     for (int fd = 0; fd < 3; ++fd) {
         if (::fcntl(fd, F_GETFD) < 0) {

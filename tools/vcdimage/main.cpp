@@ -11,6 +11,7 @@
 #include "VcdImage.h"
 #include "authoring/AuthoringTool.h"
 #include "platform/PathUtils.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -49,13 +50,7 @@ bool PassedOn(const VcdxbuildLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    struct sigaction sa {};
-    sa.sa_handler = OnTerminate;
-    sigemptyset(&sa.sa_mask);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) {
-        ::sigaction(s, &sa, nullptr);
-    }
-    ::signal(SIGPIPE, SIG_IGN);
+    HandleStopSignals(OnTerminate);
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     AuthoringToolSession session;
