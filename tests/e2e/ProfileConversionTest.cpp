@@ -290,17 +290,19 @@ protected:
     MessagePort port;
     FakePrompter prompter;
     EngineBlock* block = nullptr;
-    Clip wide, narrow, silent;
+    Clip standard, wide, silent;  // 4:3, 16:9, 4:3 without sound
     int runs = 0;
 
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        // The engine's own temporary files stay in the test's folder too.
+        ::setenv("TMPDIR", runtime.path().c_str(), 1);
         ASSERT_EQ(memory.Create(blockName, EngineBlock::kSize), 1);
         block = static_cast<EngineBlock*>(memory.Data());
         ASSERT_TRUE(port.Bind(blockName, 4242));
-        narrow = MakeSource("narrow.avi", 176, 144, true);
+        standard = MakeSource("standard.avi", 192, 144, true);
         wide = MakeSource("wide.avi", 256, 144, true);
-        silent = MakeSource("silent.avi", 176, 144, false);
+        silent = MakeSource("silent.avi", 192, 144, false);
     }
 
     Clip MakeSource(const std::string& name, int width, int height, bool audio) {
@@ -431,11 +433,11 @@ protected:
 
         const Disc disc = lim.disc;
         if (disc != Disc::None) {
-            const DiscStandard& std = kDiscStandards.at(disc);
+            const DiscStandard& norm = kDiscStandards.at(disc);
             const int tv = choice.video_tvtype;
-            EXPECT_EQ(f.width, std.width[tv]);
-            EXPECT_EQ(f.height, std.height[tv]);
-            rateIs(std.fps[tv], "TV type " + std::to_string(tv));
+            EXPECT_EQ(f.width, norm.width[tv]);
+            EXPECT_EQ(f.height, norm.height[tv]);
+            rateIs(norm.fps[tv], "TV type " + std::to_string(tv));
             // The Advanced dialog shows these entries for the TV type.
             int w = 0, h = 0;
             EXPECT_TRUE(ParseSize(ListEntry(p.video_size, tv), &w, &h));
@@ -537,9 +539,9 @@ TEST_P(ProfileConversionTest, ConvertsWithinItsLimits) {
     for (int q = 0; q < ListLength(p.video_quality); ++q) {
         ProfileChoice choice;
         choice.video_quality = q;
-        const std::string out = Convert(p, narrow, choice);
-        Check(p, out, narrow, choice, true);
-        Author(out, 0, narrow);
+        const std::string out = Convert(p, standard, choice);
+        Check(p, out, standard, choice, true);
+        Author(out, 0, standard);
         if (q == 0) {
             first = out;
         }
@@ -552,9 +554,9 @@ TEST_P(ProfileConversionTest, ConvertsWithinItsLimits) {
     if (GetParam().disc != Disc::None) {
         ProfileChoice pal;
         pal.video_tvtype = 1;
-        const std::string out = Convert(p, narrow, pal);
-        Check(p, out, narrow, pal, true);
-        Author(out, 1, narrow);
+        const std::string out = Convert(p, standard, pal);
+        Check(p, out, standard, pal, true);
+        Author(out, 1, standard);
     }
 
     // Every other entry of every list at least once, in as few runs as the longest list needs.
@@ -582,7 +584,7 @@ TEST_P(ProfileConversionTest, ConvertsWithinItsLimits) {
         c.video_letterbox = i % 2;
         c.custom_width = 320;
         c.custom_height = 240;
-        const Clip& clip = i % 2 ? wide : narrow;
+        const Clip& clip = i % 2 ? wide : standard;
         SCOPED_TRACE("sweep " + std::to_string(i));
         const std::string out = Convert(p, clip, c);
         Check(p, out, clip, c, false);
@@ -591,13 +593,13 @@ TEST_P(ProfileConversionTest, ConvertsWithinItsLimits) {
 
     // The joiner edition joins pieces made with the same choices; images are never joined.
     if (!IsDiscImageProfile(p.profile_shortname) && !first.empty()) {
-        const std::string joined = Join(p, first, narrow);
-        Check(p, joined, narrow, ProfileChoice{}, true, true);
+        const std::string joined = Join(p, first, standard);
+        Check(p, joined, standard, ProfileChoice{}, true, true);
         // Re-encoding joins may repeat a frame or two where a piece's sound runs longer.
         const int pieceFrames = CountFrames(first);
         EXPECT_GT(pieceFrames, 0);
         EXPECT_NEAR(CountFrames(joined), 2 * pieceFrames, 0.1 * 2 * pieceFrames);
-        Author(joined, 0, narrow, true);
+        Author(joined, 0, standard, true);
     }
 }
 
