@@ -101,6 +101,10 @@ void COutputFormatPanel::FillFormatCombo() {
     filling_ = true;
     format_->clear();
     const int count = globals_.profiles.count();
+    // The choices stand parallel to the profiles; every index below relies on it.
+    if (globals_.choices.size() < static_cast<std::size_t>(count)) {
+        globals_.choices.resize(static_cast<std::size_t>(count));
+    }
     for (int i = 0; i < count; ++i) {
         if (globals_.choices[static_cast<std::size_t>(i)].showprofile == 1) {
             format_->addItem(Local(globals_.profiles.records[static_cast<std::size_t>(i)].name));
