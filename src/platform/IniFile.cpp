@@ -260,14 +260,45 @@ int IniDocument::FindKey(int sectionLine, std::string_view key) const {
     return -1;
 }
 
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void IniDocument::BuildIndex() const {
+    keyIndex_.clear();
+    std::unordered_map<std::string, bool> seenSections;
+    std::string section;
+    bool firstOfItsName = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::string_view name, value;
+        if (ParseSection(lines_[i], &name)) {
+            section = Lower(name);
+            // Only the first section of a name is read, as FindSection finds it.
+            firstOfItsName = seenSections.emplace(section, true).second;
+        } else if (firstOfItsName && ParseKey(lines_[i], &name, &value)) {
+            keyIndex_.emplace(section + '\n' + Lower(name), static_cast<int>(i));
+        }
+    }
+    indexed_ = true;
+}
+
 const std::string* IniDocument::FindValueLine(std::string_view section,
                                               std::string_view key) const {
-    const int s = FindSection(section);
-    if (s < 0) {
-        return nullptr;
+    if (!indexed_) {
+        BuildIndex();
     }
-    const int k = FindKey(s, key);
-    return k < 0 ? nullptr : &lines_[static_cast<std::size_t>(k)];
+    const auto it = keyIndex_.find(Lower(Trim(section)) + '\n' + Lower(Trim(key)));
+    return it == keyIndex_.end() ? nullptr : &lines_[static_cast<std::size_t>(it->second)];
 }
 
 std::string IniDocument::GetString(std::string_view section, std::string_view key,
@@ -318,6 +349,7 @@ bool IniDocument::SetString(std::string_view section, std::string_view key,
         cleanKey.front() == '[') {
         return false;
     }
+    indexed_ = false;
     const int s = FindSection(cleanSection);
     if (s < 0) {
         if (!lines_.empty() && !Trim(lines_.back()).empty()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // An INI text held in memory, read and written with the private-profile rules: names compared
@@ -36,6 +37,11 @@ public:
 private:
     std::vector<std::string> lines_;
     bool crlf_ = false;
+    // Where each section's keys stand, by lower-case "section\nkey"; built on the first read after
+    // a change, so loading a database of many profiles reads each line once, not once a key.
+    mutable std::unordered_map<std::string, int> keyIndex_;
+    mutable bool indexed_ = false;
+    void BuildIndex() const;
 
     int FindSection(std::string_view section) const;
     int FindKey(int sectionLine, std::string_view key) const;
