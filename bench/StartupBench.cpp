@@ -1,8 +1,10 @@
-// Start-up time: process start to the main window shown (offscreen), as a ratio to a minimal Qt
-// dialog program started the same way. Runs alternate so both see the same machine.
+// Start-up time: process start to the main window shown (offscreen; the program says "shown"),
+// as a ratio to a minimal Qt dialog program started the same way. Runs alternate so both see the
+// same machine.
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,21 +16,41 @@ extern char** environ;
 
 namespace {
 
+// Milliseconds from the start of the process to its "shown" line; it is then waited for.
 double RunOnce(const char* program) {
     std::vector<char*> argv{const_cast<char*>(program), const_cast<char*>("--close-when-shown"),
                             nullptr};
+    int out[2];
+    if (::pipe(out) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) != 0) {
+    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
         return -1;
     }
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while (text.find("shown\n") == std::string::npos && (n = ::read(out[0], buf, sizeof buf)) > 0) {
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    const auto shown = std::chrono::steady_clock::now();
+    ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.find("shown") == std::string::npos) {
         return -1;
     }
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return std::chrono::duration<double, std::milli>(shown - start).count();
 }
 
 double Median(std::vector<double> v) {

@@ -246,20 +246,6 @@ int IniDocument::FindSection(std::string_view section) const {
     return -1;
 }
 
-int IniDocument::FindKey(int sectionLine, std::string_view key) const {
-    key = Trim(key);
-    for (std::size_t i = static_cast<std::size_t>(sectionLine) + 1; i < lines_.size(); ++i) {
-        std::string_view name, value;
-        if (ParseSection(lines_[i], &name)) {
-            break;
-        }
-        if (ParseKey(lines_[i], &name, &value) && EqualNoCase(name, key)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 namespace {
 
 std::string Lower(std::string_view s) {
@@ -349,6 +335,16 @@ bool IniDocument::SetString(std::string_view section, std::string_view key,
         cleanKey.front() == '[') {
         return false;
     }
+    // A key that is there already changes in place: no line moves, the index stays right.
+    if (const std::string* found = FindValueLine(cleanSection, cleanKey)) {
+        std::string& line = lines_[static_cast<std::size_t>(found - lines_.data())];
+        std::size_t valueStart = line.find('=') + 1;
+        while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) {
+            ++valueStart;
+        }
+        line = line.substr(0, valueStart) + std::string(value);
+        return true;
+    }
     indexed_ = false;
     const int s = FindSection(cleanSection);
     if (s < 0) {
@@ -357,17 +353,6 @@ bool IniDocument::SetString(std::string_view section, std::string_view key,
         }
         lines_.push_back("[" + std::string(cleanSection) + "]");
         lines_.push_back(std::string(cleanKey) + "=" + std::string(value));
-        return true;
-    }
-    const int k = FindKey(s, cleanKey);
-    if (k >= 0) {
-        // Keep the key as spelled and the spacing around '='; only the value changes.
-        std::string& line = lines_[static_cast<std::size_t>(k)];
-        std::size_t valueStart = line.find('=') + 1;
-        while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) {
-            ++valueStart;
-        }
-        line = line.substr(0, valueStart) + std::string(value);
         return true;
     }
     std::size_t insertAt = static_cast<std::size_t>(s) + 1;

@@ -44,7 +44,6 @@ private:
     void BuildIndex() const;
 
     int FindSection(std::string_view section) const;
-    int FindKey(int sectionLine, std::string_view key) const;
     const std::string* FindValueLine(std::string_view section, std::string_view key) const;
 };
 

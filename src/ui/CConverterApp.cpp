@@ -1,6 +1,7 @@
 #include "CConverterApp.h"
 
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -29,7 +30,12 @@ int CConverterApp::Run() {
         prompter.SetOwner(&dlg);
         dlg.show();
         if (options_.closeWhenShown) {
-            QTimer::singleShot(0, &dlg, &QDialog::close);
+            QTimer::singleShot(0, &dlg, [&dlg] {
+                // Tells a waiting benchmark that the window is on screen.
+                std::fputs("shown\n", stdout);
+                std::fflush(stdout);
+                dlg.close();
+            });
         }
         dlg.exec();
         prompter.SetOwner(nullptr);
