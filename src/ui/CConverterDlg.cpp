@@ -165,10 +165,13 @@ void CConverterDlg::BuildLayout() {
     const bool zumo = std::strncmp(zorado_company(), "Zumo", 4) == 0;
     QResource::registerResource(Local(programFolder_) + (zumo ? "ZumoIcons.dll" : "TavikIcons.dll"),
                                 "/toolbar");
-    auto icon = [zumo](int normal, int hover) {
-        QIcon i(QString(":/toolbar/icons/%1.png").arg(normal));
+    // With their sizes given, the pictures are read when first drawn, not at start-up.
+    auto icon = [zumo](int normal, int hover, int size) {
+        QIcon i;
+        i.addFile(QString(":/toolbar/icons/%1.png").arg(normal), QSize(size, size));
         if (zumo) {
-            i.addFile(QString(":/toolbar/icons/%1.png").arg(hover), {}, QIcon::Active);
+            i.addFile(QString(":/toolbar/icons/%1.png").arg(hover), QSize(size, size),
+                      QIcon::Active);
         }
         return i;
     };
@@ -202,7 +205,7 @@ void CConverterDlg::BuildLayout() {
         button->setText(b.text);
         button->setObjectName(QString(b.text).remove('&'));
         button->setToolTip(b.tip);
-        button->setIcon(icon(b.normal, b.hover));
+        button->setIcon(icon(b.normal, b.hover, 48));
         button->setIconSize(QSize(48, 48));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setGeometry(du.rect(b.x, 2, 42, 40));
@@ -263,7 +266,7 @@ void CConverterDlg::BuildLayout() {
         auto* button = new QToolButton(this);
         button->setObjectName(QString("Side ") + b.name);
         button->setToolTip(b.tip);
-        button->setIcon(icon(b.normal, b.hover));
+        button->setIcon(icon(b.normal, b.hover, zumo ? 24 : 16));
         button->setIconSize(zumo ? QSize(24, 24) : QSize(16, 16));
         button->setGeometry(du.rect(420, b.y, 12, 13));
         flat(button);
