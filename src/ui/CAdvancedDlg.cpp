@@ -1,5 +1,7 @@
 #include "CAdvancedDlg.h"
 
+#include "LocalText.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,10 +11,6 @@
 #include "profiles/AdvancedChoices.h"
 
 namespace {
-
-QString Local(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 template <std::size_t N>
 QComboBox* ListCombo(QWidget* parent, const TextList<N>& list, int selected) {

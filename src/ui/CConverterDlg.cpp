@@ -1,5 +1,7 @@
 #include "CConverterDlg.h"
 
+#include "LocalText.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCollator>
@@ -58,13 +60,6 @@
 namespace {
 
 constexpr const char* kBusyText = "Converting, don't allow this operation!";
-
-QString Local(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string Local8(const QString& s) {
-    return s.toLocal8Bit().toStdString();
-}
 
 // "Video|*.avi;*.mpg|All Files|*.*||" as Qt's file dialog wants it.
 QStringList QtNameFilters(const QString& filter) {

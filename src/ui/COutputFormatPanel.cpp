@@ -1,5 +1,7 @@
 #include "COutputFormatPanel.h"
 
+#include "LocalText.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,10 +15,6 @@
 #include "profiles/FormatPanel.h"
 
 namespace {
-
-QString Local(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Fills entry by entry up to the list's first empty slot and selects the stored position, or the
 // first entry when the stored one names none.

@@ -1,5 +1,7 @@
 #include "CShowHideFormatsDlg.h"
 
+#include "LocalText.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -65,10 +67,6 @@ public:
 private:
     std::function<void(const QModelIndex&, bool)> flip_;
 };
-
-QString Local(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 Qt::CheckState State(bool checked) {
     return checked ? Qt::Checked : Qt::Unchecked;

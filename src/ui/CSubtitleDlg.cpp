@@ -1,4 +1,5 @@
 #include "CSubtitleDlg.h"
+#include "LocalText.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -29,10 +30,6 @@ QStringList NameFilters(const QString& filter) {
                                       parts[i + 1].split(';', Qt::SkipEmptyParts).join(' '));
     }
     return out;
-}
-
-QString Local(const std::string& text) {
-    return QString::fromLocal8Bit(text.c_str());
 }
 
 }  // namespace
