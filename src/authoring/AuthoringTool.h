@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,32 @@ private:
 
 // The value after -sfm, found even when the other arguments cannot be read.
 std::string FindBlockName(const std::vector<std::string>& args);
+
+// The start every authoring tool shares: the block named by -sfm, the arguments, a Stop that came
+// first. 0 when the run may go on; else the exit code, with the outcome in the block and the
+// reason on standard error.
+template <typename Request>
+int BeginToolRun(const char* tool, const std::vector<std::string>& args,
+                 AuthoringToolSession& session, Request* request,
+                 bool (*parse)(const std::vector<std::string>&, Request*, std::string*)) {
+    const std::string blockName = FindBlockName(args);
+    if (!session.Open(blockName)) {
+        std::fprintf(stderr, "%s: cannot open the engine block \"%s\" (-sfm)\n", tool,
+                     blockName.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!parse(args, request, &error)) {
+        std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
+        session.WriteStatus(EngineBlock::kStatusFailed);
+        return 1;
+    }
+    if (session.AbortRequested()) {
+        session.WriteStatus(EngineBlock::kStatusStopped);
+        return 2;
+    }
+    return 0;
+}
 
 struct ProgramOutcome {
     bool started = false;

@@ -37,21 +37,10 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     AuthoringToolSession session;
-    if (!session.Open(FindBlockName(args))) {
-        std::fprintf(stderr, "dvdimage: cannot open the engine block \"%s\" (-sfm)\n",
-                     FindBlockName(args).c_str());
-        return 1;
-    }
     DvdImageRequest request;
-    std::string error;
-    if (!ParseDvdImageArguments(args, &request, &error)) {
-        std::fprintf(stderr, "dvdimage: %s\n", error.c_str());
-        session.WriteStatus(EngineBlock::kStatusFailed);
-        return 1;
-    }
-    if (session.AbortRequested()) {
-        session.WriteStatus(EngineBlock::kStatusStopped);
-        return 2;
+    if (const int code =
+            BeginToolRun("dvdimage", args, session, &request, ParseDvdImageArguments)) {
+        return code;
     }
     std::vector<std::string> openNames;
     for (const DvdImageRequest::Title& title : request.titles) {

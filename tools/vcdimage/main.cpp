@@ -54,21 +54,10 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     AuthoringToolSession session;
-    if (!session.Open(FindBlockName(args))) {
-        std::fprintf(stderr, "vcdimage: cannot open the engine block \"%s\" (-sfm)\n",
-                     FindBlockName(args).c_str());
-        return 1;
-    }
     VcdImageRequest request;
-    std::string error;
-    if (!ParseVcdImageArguments(args, &request, &error)) {
-        std::fprintf(stderr, "vcdimage: %s\n", error.c_str());
-        session.WriteStatus(EngineBlock::kStatusFailed);
-        return 1;
-    }
-    if (session.AbortRequested()) {
-        session.WriteStatus(EngineBlock::kStatusStopped);
-        return 2;
+    if (const int code =
+            BeginToolRun("vcdimage", args, session, &request, ParseVcdImageArguments)) {
+        return code;
     }
     ScanProgress scan(ItemSizes(request.description));
     const ProgramOutcome outcome = RunProgramByLines(
