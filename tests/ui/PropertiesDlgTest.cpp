@@ -12,6 +12,7 @@
 
 #include "support/FakePrompter.h"
 #include "support/TempDir.h"
+#include "support/WhenOpen.h"
 #include "ui/CPropertiesDlg.h"
 #include "ui/CVideoPropertiesDlg.h"
 #include "ui/SourceRowsModel.h"
@@ -19,23 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename T>
-void WhenOpen(const QString& name, std::function<void(T*)> fn) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* t = qobject_cast<T*>(w);
-            if (t != nullptr && t->isVisible() && t->objectName() == name) {
-                timer->stop();
-                timer->deleteLater();
-                fn(t);
-                return;
-            }
-        }
-    });
-    timer->start(20);
-}
 
 StreamInfo Stream(int kind, int id, const char* language, const char* title) {
     StreamInfo s{};

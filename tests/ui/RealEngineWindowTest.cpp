@@ -21,6 +21,7 @@
 #include "support/FakePrompter.h"
 #include "support/MediaTools.h"
 #include "support/TempDir.h"
+#include "support/WhenOpen.h"
 #include "ui/CConverterDlg.h"
 #include "ui/COutputFormatPanel.h"
 #include "ui/CRangeSlider.h"
@@ -28,28 +29,6 @@
 #include "ui/SourceRowsModel.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Runs fn on the first visible dialog of type T with that object name once it is open.
-template <typename T>
-void WhenOpen(const QString& name, std::function<void(T*)> fn) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* t = qobject_cast<T*>(w);
-            if (t != nullptr && t->isVisible() && t->objectName() == name) {
-                timer->stop();
-                timer->deleteLater();
-                fn(t);
-                return;
-            }
-        }
-    });
-    timer->start(20);
-}
-
-}  // namespace
 
 // The window with the real engine on clips made here: adding by the three ways, refusals, and a
 // conversion from end to end.

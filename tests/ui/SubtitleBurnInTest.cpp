@@ -14,6 +14,7 @@
 #include "support/FakePrompter.h"
 #include "support/MediaTools.h"
 #include "support/TempDir.h"
+#include "support/WhenOpen.h"
 #include "ui/CConverterDlg.h"
 #include "ui/CSubtitleDlg.h"
 #include "ui/SourceRowsModel.h"
@@ -21,23 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename T>
-void WhenOpen(const QString& name, std::function<void(T*)> fn) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* t = qobject_cast<T*>(w);
-            if (t != nullptr && t->isVisible() && t->objectName() == name) {
-                timer->stop();
-                timer->deleteLater();
-                fn(t);
-                return;
-            }
-        }
-    });
-    timer->start(20);
-}
 
 struct Frame {
     int width = 0, height = 0;

@@ -12,6 +12,7 @@
 
 #include "support/FakePrompter.h"
 #include "support/TempDir.h"
+#include "support/WhenOpen.h"
 #include "ui/CSubtitleDlg.h"
 #include "ui/SourceRowsModel.h"
 
@@ -21,24 +22,6 @@ namespace {
 
 const char kFontMessage[] =
     "Fail to load the font resource, please change the \"Subtilte Charset\" to try again.";
-
-// Runs fn on the first visible top-level widget of type T with that object name once it is open.
-template <typename T>
-void WhenOpen(const QString& name, std::function<void(T*)> fn) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* t = qobject_cast<T*>(w);
-            if (t != nullptr && t->isVisible() && t->objectName() == name) {
-                timer->stop();
-                timer->deleteLater();
-                fn(t);
-                return;
-            }
-        }
-    });
-    timer->start(20);
-}
 
 }  // namespace
 
