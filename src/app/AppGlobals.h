@@ -9,7 +9,7 @@
 struct AppGlobals {
     std::string appName;    // as read, at most 255 characters; names the single-instance lock
     std::string appTitle;   // titles the main window and every message box
-    std::string blockName;  // appName with blanks turned into '_'; engine block and -sfm value
+    std::string blockName;  // MakeBlockName(appName); engine block and -sfm value
     int isVista = 0;
     int isJoinerEdition = 0;
     int autoShutdown = 0;

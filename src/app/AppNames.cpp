@@ -1,12 +1,27 @@
 #include "AppNames.h"
 
-#include <algorithm>
-
 #include "platform/IniFile.h"
 
 std::string MakeBlockName(std::string_view appName) {
-    std::string block(appName);
-    std::replace(block.begin(), block.end(), ' ', '_');
+    // Blanks become '_' as the tools have always been told; '_' and '%' themselves, and every
+    // byte that would need quoting or could be read as an option, are written as %XX, so two
+    // names never share a block or a port.
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string block;
+    for (std::size_t i = 0; i < appName.size(); ++i) {
+        const auto c = static_cast<unsigned char>(appName[i]);
+        const bool plain = c > ' ' && c < 0x7F && c != '%' && c != '_' && c != '"' && c != '\\' &&
+                           !(c == '-' && i == 0);
+        if (c == ' ') {
+            block += '_';
+        } else if (plain) {
+            block += static_cast<char>(c);
+        } else {
+            block += '%';
+            block += kHex[c >> 4];
+            block += kHex[c & 15];
+        }
+    }
     return block;
 }
 

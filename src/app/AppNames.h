@@ -14,4 +14,7 @@ inline constexpr std::string_view kDefaultAppName = "ErrorApp";
 // AppName of section "main" of app.ini ("ErrorApp" when the file, section or key is missing),
 // cut to 255 characters.
 AppNames ReadAppNames(const std::string& appIniPath);
+// The engine block's name: blanks turned into '_', and '_', '%', quotes, backslashes, control
+// and non-ASCII bytes and a leading '-' written as %XX. Different application names always give
+// different block names, and each is one bare word on a command line.
 std::string MakeBlockName(std::string_view appName);

@@ -82,6 +82,12 @@ std::string TempFolderOn(const std::string& mountPoint) {
 
 }  // namespace
 
+std::string OutputFolderControlText(const std::string& folder) {
+    return "The output folder:\n\n" + folder +
+           "\n\nholds a line break, a tab or another control character, which the settings "
+           "file and the disc descriptions cannot keep.\nPlease change output directory!";
+}
+
 std::string FileBaseName(const std::string& path) {
     const std::string name = FileNameOf(path);
     const std::size_t dot = ExtensionDot(name);
@@ -139,6 +145,10 @@ int PrepareOutputAndTemp(const ProfileRecord& profile, const std::string& output
                          bool isJoinerEdition, int gaugeMinutes, int capacityMinutes,
                          const FileSystems& fileSystems, Prompter& prompter,
                          const std::string& title, std::string& tempFolder) {
+    if (HoldsControlCharacter(outputFolder)) {
+        Say(prompter, title, OutputFolderControlText(outputFolder));
+        return 0;
+    }
     if (!FolderExists(outputFolder) && !MakeFolderPath(outputFolder)) {
         Say(prompter, title, "Create output directory failed!\nPlease change output directory!");
         return 0;

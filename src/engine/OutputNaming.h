@@ -33,10 +33,15 @@ std::string MakeJoinOutputName(const ProfileRecord& profile, const std::string& 
 // DVD image and 750 for the others. A capacity of 0 or less allows no estimate and gives 0.
 int64_t RequiredTempSpaceMB(const ProfileRecord& profile, int gaugeMinutes, int capacityMinutes);
 
-// Before a batch: creates the output folder; for disc images checks the free space and places
-// the temp folder (on the output's file system, or another one with room); then creates the
-// temp folder afresh. 1 when the batch may start, 0 after a message. tempFolder is set whenever
-// one is chosen, and left alone in the converter edition with an ordinary profile.
+// The refusal of an output folder that HoldsControlCharacter: a line break cannot stand in the
+// settings file, nor a line break or a tab in the disc descriptions' attributes.
+std::string OutputFolderControlText(const std::string& folder);
+
+// Before a batch: refuses an output folder holding a control character; creates the output folder;
+// for disc images checks the free space and places the temp folder (on the output's file system, or
+// another one with room); then creates the temp folder afresh. 1 when the batch may start, 0 after
+// a message. tempFolder is set whenever one is chosen, and left alone in the converter edition with
+// an ordinary profile.
 int PrepareOutputAndTemp(const ProfileRecord& profile, const std::string& outputFolder,
                          bool isJoinerEdition, int gaugeMinutes, int capacityMinutes,
                          const FileSystems& fileSystems, Prompter& prompter,

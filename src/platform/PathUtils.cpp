@@ -77,6 +77,16 @@ std::string GetFolderOfPath(std::string_view path) {
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
+bool HoldsControlCharacter(std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string DoubleBackslashes(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -37,6 +37,9 @@ std::string FormatDuration(double seconds);
 std::string FormatDurationCompact(double seconds);
 int ParseDurationCompact(std::string_view hhmmss);
 std::string GetFolderOfPath(std::string_view path);
+// True for a text with a byte below 0x20 or DEL (a line break, a tab, ...), which settings
+// files, disc descriptions and folder names of other systems cannot keep.
+bool HoldsControlCharacter(std::string_view text);
 std::string DoubleBackslashes(std::string_view text);
 
 // The running Windows major version; 0 here, so neither test holds.

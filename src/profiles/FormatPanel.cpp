@@ -1,5 +1,7 @@
 #include "FormatPanel.h"
 
+#include "platform/PathUtils.h"
+
 namespace {
 bool Visible(const ProfileChoices& choices, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < choices.size() &&
@@ -57,5 +59,8 @@ int CheckDiscLabel(const std::string& label) {
     if (label.empty()) {
         return 1;
     }
-    return label.find_first_of("\"*/:<>?\\|'&;#") == std::string::npos ? 0 : 2;
+    if (label.find_first_of("\"*/:<>?\\|'&;#") != std::string::npos) {
+        return 2;
+    }
+    return HoldsControlCharacter(label) ? 3 : 0;
 }

@@ -21,8 +21,12 @@ std::string ToggleEntryText(const ProfileChoices& choices, int profileCount);
 // may have changed between runs).
 int UsableListIndex(int index, int listLength);
 
-// The disc label rules: 0 may be used; 1 empty; 2 holds a forbidden character.
+// The disc label rules: 0 may be used; 1 empty; 2 holds a forbidden character; 3 holds a line
+// break, tab or other control character (the label names a folder, stands in the settings file
+// and in the disc description).
 int CheckDiscLabel(const std::string& label);
 inline constexpr const char* kDiscLabelEmpty = "The Disc Label can't be enmpty.    ";
 inline constexpr const char* kDiscLabelCharacters =
     "The following special characters are NOT allowed in Disc Label:\n\" * / : < > ? \\ | ' & ; #";
+inline constexpr const char* kDiscLabelControl =
+    "Line breaks, tabs and other control characters are NOT allowed in Disc Label.";

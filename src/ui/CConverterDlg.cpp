@@ -143,7 +143,8 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWi
     });
     SetPrompter(nullptr);
 
-    folderBox_->setText(Local(globals_.settings.OutputFolder));
+    outputFolder_ = globals_.settings.OutputFolder;
+    folderBox_->setText(Local(outputFolder_));
     panel_->FillFormatCombo();
 }
 
@@ -685,7 +686,7 @@ void CConverterDlg::OnChangeFolder() {
         folder += '/';
     }
     folderBox_->setText(folder);
-    globals_.settings.OutputFolder = Local8(folder);
+    outputFolder_ = globals_.settings.OutputFolder = Local8(folder);
 }
 
 void CConverterDlg::OnOpenFolder() {
@@ -724,7 +725,7 @@ int CConverterDlg::PrepareOutputAndTemp(std::string& tempFolder) {
 }
 
 std::string CConverterDlg::OutputFolder() {
-    return Local8(folderBox_->text());
+    return outputFolder_;
 }
 int CConverterDlg::RowCount() {
     return rows_->rowCount();
@@ -765,7 +766,7 @@ void CConverterDlg::SetHotRow(int row) {
 }
 
 void CConverterDlg::CommitPanel() {
-    globals_.settings.OutputFolder = Local8(folderBox_->text());
+    globals_.settings.OutputFolder = outputFolder_;
     if (!panel_->Store()) {
         return;
     }

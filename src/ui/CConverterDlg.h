@@ -156,6 +156,8 @@ private:
     QTableView* list_;
     QLabel* scanPopup_;
     QLineEdit* folderBox_;
+    // The folder's own bytes: the box shows them as text, which need not give them back.
+    std::string outputFolder_;
     QPushButton* changeButton_;
     QFrame* progressGroup_;
     QProgressBar* progressBar_;

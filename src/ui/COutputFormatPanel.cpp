@@ -180,7 +180,12 @@ void COutputFormatPanel::FillSingleSize(int tvType) {
 }
 
 bool COutputFormatPanel::Store() {
-    globals_.settings.DiscLabel = discLabel_->text().toLocal8Bit().left(255).toStdString();
+    // Cut whole characters: half of one would name a folder no one typed.
+    QString label = discLabel_->text();
+    while (label.toLocal8Bit().size() > 255) {
+        label.chop(1);
+    }
+    globals_.settings.DiscLabel = label.toLocal8Bit().toStdString();
     const ProfileRecord* p = SelectedProfile();
     if (p == nullptr) {
         return false;
@@ -282,6 +287,9 @@ int COutputFormatPanel::ValidateDiscLabel() {
             return 0;
         case 2:
             Message(kDiscLabelCharacters);
+            return 0;
+        case 3:
+            Message(kDiscLabelControl);
             return 0;
         default:
             return 1;

@@ -11,6 +11,7 @@
 #include "authoring/AuthoringContext.h"
 #include "platform/PathUtils.h"
 #include "support/AuthoringWindow.h"
+#include "support/RecordedRuns.h"
 #include "support/TempDir.h"
 
 // The window's state around an authoring step: one selected profile, the folders in a temporary
@@ -69,20 +70,7 @@ protected:
     void TearDown() override { ::unsetenv("FAKE_TOOL_OPTIONS"); }
 
     // The recorded runs' arguments.
-    std::vector<std::vector<std::string>> Runs() {
-        std::vector<std::vector<std::string>> runs;
-        std::istringstream in(ReadFile(temp / "runs"));
-        for (std::string line; std::getline(in, line);) {
-            std::vector<std::string> args;
-            std::size_t start = 0;
-            for (std::size_t end; (end = line.find('\0', start)) != std::string::npos;
-                 start = end + 1) {
-                args.push_back(line.substr(start, end - start));
-            }
-            runs.push_back(args);
-        }
-        return runs;
-    }
+    std::vector<std::vector<std::string>> Runs() { return RecordedRuns(temp / "runs"); }
 
     std::vector<std::string> Messages() {
         std::vector<std::string> texts;

@@ -15,6 +15,7 @@
 #include "engine/EngineRunner.h"
 #include "platform/SharedMemory.h"
 #include "support/FakePrompter.h"
+#include "support/RecordedRuns.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -40,24 +41,7 @@ struct CountingPump : EventPump {
 
 // The arguments of every run the fake engine recorded.
 std::vector<std::vector<std::string>> Runs(const std::string& recordFile) {
-    std::vector<std::vector<std::string>> runs;
-    if (!Exists(recordFile)) {
-        return runs;
-    }
-    std::vector<std::string> run;
-    std::string arg;
-    for (char c : ReadFile(recordFile)) {
-        if (c == '\0') {
-            run.push_back(arg);
-            arg.clear();
-        } else if (c == '\n' && arg.empty()) {
-            runs.push_back(run);
-            run.clear();
-        } else {
-            arg += c;
-        }
-    }
-    return runs;
+    return RecordedRuns(recordFile);
 }
 
 std::vector<std::string> IdentifyArgv(const std::string& block, const std::string& input,

@@ -10,7 +10,8 @@
 //                                          be read, as an engine that reads only through it
 //             [-ok-when-not-script]        status 0 only when the input does not end in ".tvk"
 //             [-write-output]              creates the -o file; failing that, status 1
-//             [-record FILE]               appends the arguments, each ended by NUL, then LF
+//             [-record FILE]               appends the arguments exactly as received (read them
+//                                          with RecordedRuns)
 //             [-copy-input FILE]           copies what the input holds to FILE
 //             [-fail-when-input-has TEXT]  status 1 for inputs whose path holds TEXT
 //             [-stop-when-input-has TEXT]  waits for the abort request on such inputs
@@ -18,7 +19,8 @@
 // The input is the argument after "-endpos N", or else the one after the block name. Options in the
 // environment variable FAKE_TOOL_OPTIONS (split like an argument text) come before the real
 // arguments, so a test can give them to a tool that is started with fixed arguments; they are not
-// recorded.
+// recorded. A file named as the tool was started plus ".options" adds options the same way, so
+// each tool of a program folder, and each of two folders, can behave differently.
 #include <signal.h>
 #include <unistd.h>
 
@@ -122,6 +124,13 @@ int main(int argc, char** argv) {
     if (const char* extra = std::getenv("FAKE_TOOL_OPTIONS"); extra != nullptr) {
         args = SplitArgumentText(extra);
     }
+    if (std::ifstream beside(std::string(argv[0]) + ".options", std::ios::binary); beside) {
+        std::ostringstream text;
+        text << beside.rdbuf();
+        for (std::string& a : SplitArgumentText(text.str())) {
+            args.push_back(std::move(a));
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
     }
@@ -193,11 +202,11 @@ int main(int argc, char** argv) {
         waitAbort = true;
     }
     if (!record.empty()) {
-        std::ofstream out(record, std::ios::binary | std::ios::app);
+        std::string run = std::to_string(argc - 1) + "\n";
         for (int i = 1; i < argc; ++i) {
-            out << argv[i] << '\0';
+            run += std::to_string(std::strlen(argv[i])) + "\n" + argv[i] + "\n";
         }
-        out << '\n';
+        std::ofstream(record, std::ios::binary | std::ios::app) << run;
     }
     std::ifstream in(input, std::ios::binary);
     const bool inputReadable = !input.empty() && in.good();

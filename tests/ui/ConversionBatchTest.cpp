@@ -8,6 +8,7 @@
 
 #include "app/AppGlobals.h"
 #include "profiles/ProfileDatabase.h"
+#include "support/CopyProfile.h"
 #include "support/FakePrompter.h"
 #include "support/TempDir.h"
 #include "ui/CConverterDlg.h"
@@ -77,11 +78,7 @@ private slots:
         std::filesystem::create_symlink(FAKE_TOOL, program / "rav");
         globals.appName = globals.appTitle = "Batch Test";
         globals.blockName = "Batch_Test";
-        ProfileRecord mp4;
-        mp4.name = "MP4";
-        mp4.profile_shortname = "generic-mp4";
-        mp4.file_extname = ".mp4";
-        mp4.command1 = "-ovc copy -oac copy __output_format__";
+        const ProfileRecord mp4 = CopyMp4Profile();
         globals.profiles.records = {mp4};
         globals.profiles.names = {"MP4"};
         globals.choices.assign(1, ProfileChoice{});
