@@ -12,7 +12,8 @@ struct Escape {
     const char* text;
 };
 
-// The ampersand, then the letters and signs in the writer's search order.
+// The ampersand, the letters and signs in the writer's search order, then the quote and the
+// angle brackets, which a file name may hold here and an attribute may not.
 constexpr Escape kEscapes[] = {
     {38, "&#038;"},  {199, "&#199;"}, {252, "&#252;"}, {233, "&#233;"}, {226, "&#226;"},
     {228, "&#228;"}, {224, "&#224;"}, {229, "&#229;"}, {231, "&#231;"}, {234, "&#234;"},
@@ -22,9 +23,10 @@ constexpr Escape kEscapes[] = {
     {255, "&#255;"}, {214, "&#214;"}, {220, "&#220;"}, {162, "&#162;"}, {163, "&#163;"},
     {165, "&#165;"}, {225, "&#225;"}, {237, "&#237;"}, {243, "&#243;"}, {250, "&#250;"},
     {241, "&#241;"}, {209, "&#209;"}, {170, "&#170;"}, {186, "&#186;"}, {191, "&#191;"},
-    {189, "&#189;"}, {188, "&#188;"}, {161, "&#161;"},
+    {189, "&#189;"}, {188, "&#188;"}, {161, "&#161;"}, {34, "&#034;"},  {60, "&#060;"},
+    {62, "&#062;"},
 };
-static_assert(std::size(kEscapes) == 43);
+static_assert(std::size(kEscapes) == 46);
 
 struct KindNames {
     const char* kind;

@@ -28,7 +28,8 @@ public:
     std::string InfoSection(int indent) const;
     std::string PvdSection(int indent) const;
     std::string SequenceItemsSection(int indent) const;
-    // Byte by byte: the ampersand and 42 Windows-1252 letters and signs become "&#NNN;".
+    // Byte by byte: the ampersand, 42 Windows-1252 letters and signs, the double quote and the
+    // angle brackets become "&#NNN;".
     static std::string EscapeText(std::string_view text);
     // Bytes written, or 0 for an empty path, a file that cannot be created, or a failed write.
     static int SaveText(const std::string& path, const std::string& text);

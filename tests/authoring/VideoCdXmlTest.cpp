@@ -78,14 +78,15 @@ TEST(VideoCdXmlTest, AnEarlierFileIsReplacedNotAppendedTo) {
     EXPECT_EQ(ReadFile(temp / "t.txt"), "four");
 }
 
-TEST(VideoCdXmlTest, TheAmpersandAndTheTablesLettersAreEscapedByteByByte) {
+TEST(VideoCdXmlTest, TheAmpersandTheTablesLettersAndMarkupAreEscapedByteByByte) {
     const struct {
         std::string in, out;
     } cases[] = {
         {"C:\\Tom & Jerry\\001.mpg", "C:\\Tom &#038; Jerry\\001.mpg"},
         {"caf\xE9", "caf&#233;"},
         {"\xC0\xDF", "\xC0\xDF"},  // not in the table
-        {"<a href=\"x\">'", "<a href=\"x\">'"},
+        // A folder here may hold what would end the attribute or open a tag.
+        {"<a href=\"x\">'", "&#060;a href=&#034;x&#034;&#062;'"},
         {"", ""},
         // UTF-8 letters go byte by byte: e-acute's bytes are not in the table, a-acute's second is.
         {"\xC3\xA9", "\xC3\xA9"},
@@ -95,12 +96,12 @@ TEST(VideoCdXmlTest, TheAmpersandAndTheTablesLettersAreEscapedByteByByte) {
     for (const auto& c : cases) {
         EXPECT_EQ(CVideoCDXml::EscapeText(c.in), c.out) << c.in;
     }
-    // The table's 43 values, by the characters' Windows-1252 numbers, and no others.
-    const std::set<int> table = {38,  161, 162, 163, 165, 170, 186, 188, 189, 191, 196,
-                                 197, 198, 199, 201, 209, 214, 220, 224, 225, 226, 228,
-                                 229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 239,
+    // The table's 46 values, by the characters' Windows-1252 numbers, and no others.
+    const std::set<int> table = {34,  38,  60,  62,  161, 162, 163, 165, 170, 186, 188, 189,
+                                 191, 196, 197, 198, 199, 201, 209, 214, 220, 224, 225, 226,
+                                 228, 229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 239,
                                  241, 242, 243, 244, 246, 249, 250, 251, 252, 255};
-    ASSERT_EQ(table.size(), 43u);
+    ASSERT_EQ(table.size(), 46u);
     for (int v = 1; v < 256; ++v) {
         const std::string byte(1, static_cast<char>(v));
         char expected[8];

@@ -102,3 +102,24 @@ MediaFacts Probe(const std::string& path) {
     }
     return f;
 }
+
+GrayFrame ReadGrayFrame(const std::string& file, double at) {
+    const MediaFacts f = Probe(file);
+    GrayFrame frame{f.width, f.height, {}};
+    frame.gray = RunAndRead({"ffmpeg", "-v", "error", "-ss", std::to_string(at), "-i", file,
+                             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    return frame;
+}
+
+double RowsDifference(const GrayFrame& a, const GrayFrame& b, double from, double to) {
+    const int first = static_cast<int>(from * a.height), last = static_cast<int>(to * a.height);
+    double sum = 0;
+    for (int y = first; y < last; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+            sum += std::abs(static_cast<unsigned char>(a.gray[i]) -
+                            static_cast<unsigned char>(b.gray[i]));
+        }
+    }
+    return sum / ((last - first) * a.width);
+}

@@ -26,3 +26,12 @@ struct MediaFacts {
     int sampleRate = 0, channels = 0;
 };
 MediaFacts Probe(const std::string& path);
+
+// One picture of a file as 8-bit gray levels, row by row; empty when it cannot be read.
+struct GrayFrame {
+    int width = 0, height = 0;
+    std::string gray;
+};
+GrayFrame ReadGrayFrame(const std::string& file, double at);
+// Mean absolute difference of the rows [from, to), given as fractions of the height.
+double RowsDifference(const GrayFrame& a, const GrayFrame& b, double from, double to);

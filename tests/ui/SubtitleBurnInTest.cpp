@@ -21,37 +21,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct Frame {
-    int width = 0, height = 0;
-    std::string gray;
-};
-
-Frame GrayFrame(const std::string& file, double at) {
-    const MediaFacts f = Probe(file);
-    Frame frame{f.width, f.height, {}};
-    frame.gray = RunAndRead({"ffmpeg", "-v", "error", "-ss", std::to_string(at), "-i", file,
-                             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
-    return frame;
-}
-
-// Mean absolute difference of the rows [from, to) as fractions of the height.
-double Difference(const Frame& a, const Frame& b, double from, double to) {
-    const int first = static_cast<int>(from * a.height), last = static_cast<int>(to * a.height);
-    double sum = 0;
-    for (int y = first; y < last; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
-            sum += std::abs(static_cast<unsigned char>(a.gray[i]) -
-                            static_cast<unsigned char>(b.gray[i]));
-        }
-    }
-    return sum / ((last - first) * a.width);
-}
-
-}  // namespace
-
 // A CP1251 subtitle file, configured through the Subtitle dialog, burned in by the real engine.
 class SubtitleBurnInTest : public QObject {
     Q_OBJECT
@@ -124,12 +93,12 @@ private slots:
         const std::string plain = out / "plain.mp4", subbed = out / "subbed.mp4";
 
         for (const double at : {0.5, 1.5, 2.0, 3.5}) {
-            const Frame a = GrayFrame(plain, at), b = GrayFrame(subbed, at);
+            const GrayFrame a = ReadGrayFrame(plain, at), b = ReadGrayFrame(subbed, at);
             QVERIFY(a.width > 0 && a.height > 0);
             QCOMPARE(a.gray.size(), std::size_t(a.width) * a.height);
             QCOMPARE(b.gray.size(), a.gray.size());
-            const double upper = Difference(a, b, 0, 0.5);
-            const double lower = Difference(a, b, 0.75, 1);
+            const double upper = RowsDifference(a, b, 0, 0.5);
+            const double lower = RowsDifference(a, b, 0.75, 1);
             const bool shown = at > 1 && at < 2.5;
             qInfo("at %.1f s: upper %.2f, lower %.2f", at, upper, lower);
             QVERIFY2(upper < 1.0, qPrintable(QString::number(at)));

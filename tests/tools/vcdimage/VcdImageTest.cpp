@@ -70,7 +70,8 @@ TEST(VcdImageOutputTest, ScanningCountsOverAllItemsAndWritingStopsAtAHundred) {
 
 TEST(VcdImageOutputTest, TheDescriptionsSourcesReadBackAsTheWriterWasGiven) {
     CVideoCDXml xml;
-    xml.m_items = {"/v/Tom & Jerry/001.mpg", "/v/caf\xE9/002.mpg", "/v/M\xC3\xBAsica/003.mpg"};
+    xml.m_items = {"/v/Tom & Jerry/001.mpg", "/v/caf\xE9/002.mpg", "/v/M\xC3\xBAsica/003.mpg",
+                   "/v/\"<q>\"/004.mpg"};
     TempDir temp;
     ASSERT_EQ(xml.WriteDescription(temp / "vcd.xml"), 0);
     EXPECT_EQ(DescriptionSources(ReadFile(temp / "vcd.xml")), xml.m_items);
