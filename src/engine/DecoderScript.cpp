@@ -8,7 +8,10 @@
 DecoderScript::DecoderScript(const std::string& folder, const std::string& buyNowAddress) {
     const std::string tail =
         buyNowAddress.size() > 5 ? buyNowAddress.substr(buyNowAddress.size() - 5) : buyNowAddress;
-    path_ = folder + "temp_0000_" + tail + ".tvk";
+    // Without its private folder the script would land in the current folder.
+    if (!folder.empty()) {
+        path_ = folder + "temp_0000_" + tail + ".tvk";
+    }
 }
 
 std::string DecoderScript::Text(const std::string& sourcePath) {
@@ -17,7 +20,7 @@ std::string DecoderScript::Text(const std::string& sourcePath) {
 }
 
 int DecoderScript::Write(const std::string& sourcePath) const {
-    if (sourcePath.find_first_of("\r\n") != std::string::npos) {
+    if (path_.empty() || sourcePath.find_first_of("\r\n") != std::string::npos) {
         return 0;
     }
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
@@ -31,7 +34,9 @@ int DecoderScript::Write(const std::string& sourcePath) const {
 }
 
 void DecoderScript::Remove() const {
-    std::remove(path_.c_str());
+    if (!path_.empty()) {
+        std::remove(path_.c_str());
+    }
 }
 
 bool UseDecoderScript(int decodeEngine, const SourceItem& item) {

@@ -8,6 +8,7 @@
 class DecoderScript {
 public:
     // folder ends in '/'; the file name takes the last five characters of the order address.
+    // An empty folder (no private folder to be had) gives no path, and every Write fails.
     DecoderScript(const std::string& folder, const std::string& buyNowAddress);
 
     const std::string& path() const { return path_; }

@@ -41,6 +41,9 @@ int MediaProbe::RunIdentification(const std::string& input) {
     std::memset(static_cast<void*>(c_.block), 0, EngineBlock::kSize);
     c_.block->notifyWindow = c_.notifyWindow;
     c_.block->status = EngineBlock::kStatusFailed;
+    if (c_.tempFolder.empty()) {
+        return 0;  // the test encode would land in the current folder
+    }
     const std::string output = c_.tempFolder + "test.mpg";
     if (!c_.runner->StartTool(c_.enginePath, IdentifyArguments(c_.blockName, input, output))) {
         return -1;  // not started

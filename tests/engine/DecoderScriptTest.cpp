@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/TempDir.h"
@@ -85,6 +86,19 @@ TEST(DecoderScriptTest, AMissingFolderFailsTheWrite) {
     const DecoderScript script(dir / "absent/", "12345");
     EXPECT_EQ(script.Write("/videos/clip.avi"), 0);
     EXPECT_FALSE(Exists(dir / "absent"));
+}
+
+TEST(DecoderScriptTest, WithoutAPrivateFolderNothingIsWrittenAnywhere) {
+    TempDir dir;
+    const std::string before = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path());
+    const DecoderScript script("", "12345");
+    const int written = script.Write("/videos/clip.avi");
+    script.Remove();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(script.path(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(DecoderScriptTest, WhenTheScriptIsUsed) {

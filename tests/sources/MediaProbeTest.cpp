@@ -171,6 +171,16 @@ TEST_F(MediaProbeTest, AFileBelow1024BytesIsRefusedWithoutARun) {
     EXPECT_EQ(prompter.shown.size(), 1u);
 }
 
+TEST_F(MediaProbeTest, WithoutAPrivateTempFolderNoTestEncodeRuns) {
+    Engine("-ok-when-not-script");
+    const std::string source = Source("clip.avi");
+    tempFolder.clear();  // its test file would land in the current folder
+    EXPECT_EQ(Probe().ProbeSource(source, 1), 0);
+    EXPECT_TRUE(Runs(record).empty());
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(prompter.shown.size(), 1u);
+}
+
 TEST_F(MediaProbeTest, TheRoadTakenByDecodeEngineAndWhatTheEngineCanRead) {
     enum Expect { kDirect, kScript, kChange, kDamaged };
     const struct {

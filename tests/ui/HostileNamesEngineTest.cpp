@@ -46,6 +46,14 @@ class HostileNamesEngineTest : public QObject {
         item.endTime = 2;
         dlg->rows()->Append(item);
     }
+    void Select(const std::string& shortname) {
+        for (int i = 0; i < globals.profiles.count(); ++i) {
+            if (globals.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
+                shortname) {
+                globals.settings.OutputFormat = i;
+            }
+        }
+    }
     void ExpectConverted(const std::string& file) {
         const MediaFacts f = Probe(file);
         QVERIFY2(f.width == 160 && f.height == 120, file.c_str());
@@ -76,12 +84,7 @@ private slots:
                      globals.settings, globals.choices);
         globals.appName = globals.appTitle = "-Hostile \"Engine\" Test";
         globals.blockName = MakeBlockName(globals.appName);
-        for (int i = 0; i < globals.profiles.count(); ++i) {
-            if (globals.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
-                "generic-mp4h264") {
-                globals.settings.OutputFormat = i;
-            }
-        }
+        Select("generic-mp4h264");
         QVERIFY(
             MakeClip(media / "base.avi", {.extra = {"-c:v", "mpeg4", "-q:v", "2", "-c:a", "mp3"}}));
     }
@@ -163,12 +166,7 @@ private slots:
         globals.settings.DiscLabel = "-T caf\xC3\xA9 %s";
         for (const char* shortname : {"disc-dvdimg", "disc-vcdimg"}) {
             const int32_t before = globals.settings.OutputFormat;
-            for (int i = 0; i < globals.profiles.count(); ++i) {
-                if (globals.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
-                    shortname) {
-                    globals.settings.OutputFormat = i;
-                }
-            }
+            Select(shortname);
             Open(folder);
             AddIdentified(media / "base.avi");
             dlg->OnConvert();
