@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "CAboutDlg.h"
@@ -458,7 +459,15 @@ bool CConverterDlg::PassesExtensionTest(const QString& path, const QString& filt
 }
 
 void CConverterDlg::AddPaths(const QStringList& paths) {
-    if (paths.isEmpty()) {
+    std::vector<std::string> bytes;
+    for (const QString& path : paths) {
+        bytes.push_back(Local8(path));
+    }
+    AddPaths(bytes);
+}
+
+void CConverterDlg::AddPaths(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
         return;
     }
     setEnabled(false);
@@ -466,8 +475,8 @@ void CConverterDlg::AddPaths(const QStringList& paths) {
     scanPopup_->show();
     scanPopup_->raise();
     repaint();
-    for (const QString& path : paths) {
-        probe_->ProbeSource(Local8(path), globals_.settings.DecodeEngine);
+    for (const std::string& path : paths) {
+        probe_->ProbeSource(path, globals_.settings.DecodeEngine);
     }
     scanPopup_->hide();
     setEnabled(true);
@@ -508,28 +517,29 @@ void CConverterDlg::OnAddFolder() {
     if (browser.exec() != QDialog::Accepted) {
         return;
     }
-    const QDir folder(browser.result());
+    // The entries' own bytes: a name that is not valid text must still reach the engine.
+    const std::filesystem::path folder(Local8(QDir(browser.result()).absolutePath()));
     const QString filter = QString::fromLocal8Bit(zorado_filter());
-    QStringList paths;
-    for (const QFileInfo& entry :
-         folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                              QDir::Unsorted)) {
-        if (PassesExtensionTest(entry.absoluteFilePath(), filter)) {
-            paths << entry.absoluteFilePath();
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string path = entry.path().string();
+        if (PassesExtensionTest(Local(path), filter)) {
+            paths.push_back(path);
         }
     }
     AddPaths(paths);
 }
 
-void CConverterDlg::AddDroppedFiles(const QStringList& dropped) {
+void CConverterDlg::AddDroppedFiles(const std::vector<std::string>& dropped) {
     if (RefuseWhenBusy()) {
         return;
     }
     const QString filter = QString::fromLocal8Bit(zorado_filter());
-    QStringList paths;
-    for (const QString& path : dropped) {
-        if (path.toLocal8Bit().size() <= 1023 && PassesExtensionTest(path, filter)) {
-            paths << path;
+    std::vector<std::string> paths;
+    for (const std::string& path : dropped) {
+        if (path.size() <= 1023 && PassesExtensionTest(Local(path), filter)) {
+            paths.push_back(path);
         }
     }
     AddPaths(paths);
@@ -911,10 +921,12 @@ void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CConverterDlg::dropEvent(QDropEvent* event) {
-    QStringList paths;
+    std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
-            paths << url.toLocalFile();
+            // From the encoded form: bytes that are not UTF-8 stay the bytes of the name.
+            paths.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                                .toStdString());
         }
     }
     event->acceptProposedAction();

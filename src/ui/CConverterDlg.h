@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ConversionBatch.h"
 #include "platform/SharedMemory.h"
@@ -65,7 +66,7 @@ public:
     // The commands, as the buttons, the menu and the keys reach them.
     void OnAddFiles();
     void OnAddFolder();
-    void AddDroppedFiles(const QStringList& paths);
+    void AddDroppedFiles(const std::vector<std::string>& paths);
     void OnRemove();
     void OnRemoveAll();
     void OnMoveUp();
@@ -98,6 +99,7 @@ public:
     void CommitPanel() override;
     // Probes each path in turn with the window disabled and the scan popup shown.
     void AddPaths(const QStringList& paths);
+    void AddPaths(const std::vector<std::string>& paths);
     // The extension test of Add Folder and dropped files.
     static bool PassesExtensionTest(const QString& path, const QString& filter);
 

@@ -1,7 +1,11 @@
+#include <QApplication>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QtTest>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "app/AppGlobals.h"
 #include "app/AppNames.h"
@@ -10,6 +14,7 @@
 #include "support/FakePrompter.h"
 #include "support/MediaTools.h"
 #include "support/TempDir.h"
+#include "support/WhenOpen.h"
 #include "ui/CConverterDlg.h"
 #include "ui/SourceRowsModel.h"
 
@@ -115,6 +120,49 @@ private slots:
             ExpectConverted(out / (name + ".mp4"));
         }
         ExpectConverted(out / (latin1 + ".mp4"));
+    }
+
+    void namesThatAreNoTextAreAddedByDropAndByFolder() {
+        TempDir folder;
+        const std::string names[] = {"caf\xE9 \xFF.avi", "-o \"q\" \\.avi"};
+        for (const std::string& name : names) {
+            fs::copy_file(media / "base.avi", folder / name);
+        }
+        Open(temp.path());
+        // As a file manager drops it: the name's bytes percent-encoded in a URI list.
+        QMimeData mime;
+        mime.setData("text/uri-list",
+                     QByteArray("file://") +
+                         QByteArray::fromStdString(folder / names[0]).toPercentEncoding("/") +
+                         "\r\n");
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(dlg.get(), &enter);
+        QApplication::sendEvent(dlg.get(), &drop);
+        QVERIFY2(dlg->rows()->rowCount() == 1,
+                 prompter.shown.empty() ? "no message" : prompter.shown[0].text.c_str());
+        QCOMPARE(dlg->rows()->item(0)->path, folder / names[0]);
+        QCOMPARE(dlg->rows()->item(0)->width, 160);
+
+        Open(temp.path());
+        WhenOpen<QFileDialog>("CFolderBrowser", [&](QFileDialog* d) {
+            d->setDirectory(QString::fromStdString(folder.path()));
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        dlg->OnAddFolder();
+        QCOMPARE(dlg->rows()->rowCount(), 2);
+        std::set<std::string> added;
+        for (int i = 0; i < 2; ++i) {
+            added.insert(fs::path(dlg->rows()->item(i)->path).lexically_normal().string());
+            QCOMPARE(dlg->rows()->item(i)->width, 160);
+        }
+        std::set<std::string> expected;
+        for (const std::string& name : names) {
+            expected.insert(fs::path(folder / name).lexically_normal().string());
+        }
+        QCOMPARE(added, expected);
+        QVERIFY(prompter.shown.empty());
     }
 
     void nastySubtitleNamesAreBurnedIn() {
