@@ -31,13 +31,9 @@ std::string MessagePort::SocketPath(std::string_view blockName, int32_t window) 
         return {};
     }
     // A hash keeps the path within the socket address limit whatever the name's length.
-    uint64_t hash = 1469598103934665603ull;
-    for (char c : blockName) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
     char name[64];
-    std::snprintf(name, sizeof name, "port-%016llx-%d", static_cast<unsigned long long>(hash),
-                  static_cast<int>(window));
+    std::snprintf(name, sizeof name, "port-%016llx-%d",
+                  static_cast<unsigned long long>(NameHash(blockName)), static_cast<int>(window));
     return runtime + name;
 }
 

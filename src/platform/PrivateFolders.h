@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// A 64-bit FNV-1a hash: short names for texts of any length.
+uint64_t NameHash(std::string_view text);
 
 // A name turned into one safe file-name component: letters, digits, '.', '_' and '-' stay, every
 // other byte becomes %XX, so different names never meet; very long names end in a hash.

@@ -7,6 +7,14 @@
 
 #include "PrivateFolders.h"
 
+uint64_t NameHash(std::string_view text) {
+    uint64_t hash = 1469598103934665603ull;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return hash;
+}
+
 std::string EncodeFileNameComponent(std::string_view name) {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -25,12 +33,9 @@ std::string EncodeFileNameComponent(std::string_view name) {
         out = "%";
     }
     if (out.size() > 160) {
-        uint64_t hash = 1469598103934665603ull;  // FNV-1a
-        for (char c : name) {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        }
         char tail[24];
-        std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+        std::snprintf(tail, sizeof tail, "~%016llx",
+                      static_cast<unsigned long long>(NameHash(name)));
         out = out.substr(0, 140) + tail;
     }
     return out;

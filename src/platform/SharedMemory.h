@@ -22,7 +22,7 @@ public:
     void* Data() const { return view_; }
     int size() const { return size_; }
 
-    // The system name a block name stands for.
+    // The system name a block name stands for, for this user and runtime folder.
     static std::string SystemName(std::string_view mappingName);
 
 private:

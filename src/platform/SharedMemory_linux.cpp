@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "PrivateFolders.h"
 #include "SharedMemory.h"
@@ -13,10 +14,14 @@ constexpr int kDefaultSize = 1912;
 }
 
 std::string SharedMemory::SystemName(std::string_view mappingName) {
-    // Shared memory names are one namespace for every user: the user id keeps ours apart.
-    std::string name =
-        "/conv-" + std::to_string(::geteuid()) + "-" + EncodeFileNameComponent(mappingName);
-    return name;
+    // Shared memory names are one namespace for the whole machine: the user id keeps ours
+    // apart from other users', and the runtime folder, which the tools inherit and which holds
+    // the port and the instance lock, keeps one session's blocks apart from another's.
+    char scope[24];
+    std::snprintf(scope, sizeof scope, "%016llx",
+                  static_cast<unsigned long long>(NameHash(GetRuntimeFolder())));
+    return "/conv-" + std::to_string(::geteuid()) + "-" + scope + "-" +
+           EncodeFileNameComponent(mappingName);
 }
 
 int SharedMemory::Create(std::string_view mappingName, int size) {

@@ -163,6 +163,28 @@ private slots:
                                 {kEngineProgressMessage, 0, 0}));
     }
 
+    void oneNameUnderTwoRuntimeFoldersIsTwoBlocks() {
+        // Two sessions of one user (or two test runs side by side) each keep their own block,
+        // as they keep their own port and lock.
+        TempDir other;
+        SharedMemory here, there;
+        QCOMPARE(here.Create("Same Name", EngineBlock::kSize), 1);
+        static_cast<EngineBlock*>(here.Data())->status = 7;
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(other.path()));
+        const int created = there.Create("Same Name", EngineBlock::kSize);
+        SharedMemory tool;
+        const int opened = tool.Open("Same Name", EngineBlock::kSize);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
+        SharedMemory toolHere;
+        QCOMPARE(toolHere.Open("Same Name", EngineBlock::kSize), 1);
+        QCOMPARE(static_cast<EngineBlock*>(toolHere.Data())->status, 7);
+        QCOMPARE(created, 1);
+        QCOMPARE(opened, 1);
+        QCOMPARE(static_cast<EngineBlock*>(there.Data())->status, 0);
+        QCOMPARE(static_cast<EngineBlock*>(tool.Data())->status, 0);
+        QCOMPARE(static_cast<EngineBlock*>(here.Data())->status, 7);
+    }
+
     void anotherUserReachesNeitherPortNorBlockNorTempFolder() {
         if (::geteuid() != 0) {
             QSKIP("needs root to act as a second user (nobody)");
