@@ -97,7 +97,13 @@ private slots:
 
     void nastySourceNamesConvert() {
         const std::vector<std::string> texts = {
-            "-o", "-sfm x", "say \"hi\" it's", "back\\slash\\", "line\nbreak", "[in] a,b;c:d=e %d",
+            "-o",
+            "-sfm x",
+            "say \"hi\" it's",
+            "back\\slash\\",
+            "line\nbreak",
+            "[in] a,b;c:d=e %d",
+            std::string(240, 'L'),
         };
         const std::string latin1 = "caf\xE9 \xFF";  // not UTF-8: no text can carry it
         for (const std::string& name : texts) {
@@ -163,6 +169,43 @@ private slots:
         }
         QCOMPARE(added, expected);
         QVERIFY(prompter.shown.empty());
+    }
+
+    void nastyNamesThroughTheDecoderScript() {
+        const std::string names[] = {"say \"hi\\\" it's", "-o \\", "caf\xE9 \xFF"};
+        for (const std::string& name : names) {
+            fs::copy_file(media / "base.avi", media / ("gst " + name + ".avi"));
+        }
+        fs::copy_file(media / "base.avi", media / "gst line\nbreak.avi");
+        TempDir out;
+        globals.settings.DecodeEngine = 2;
+        Open(out.path());
+        for (const std::string& name : names) {
+            AddIdentified(media / ("gst " + name + ".avi"));
+        }
+        dlg->OnConvert();
+        // A line break cannot stand in the two-line script: refused with its message.
+        AddIdentified(media / "gst line\nbreak.avi");
+        dlg->rows()->SetChecked(0, false);
+        dlg->rows()->SetChecked(1, false);
+        dlg->rows()->SetChecked(2, false);
+        std::vector<std::string> before;
+        for (const auto& s : prompter.shown) {
+            before.push_back(s.text);
+        }
+        dlg->OnConvert();
+        globals.settings.DecodeEngine = 0;
+        QCOMPARE(before, std::vector<std::string>{"Mission accomplished!      "});
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(dlg->rows()->Status(i), QString("OK"));
+        }
+        for (const std::string& name : names) {
+            const MediaFacts f = Probe(out / ("gst " + name + ".mp4"));
+            QVERIFY2(f.width == 160 && f.height == 120, name.c_str());
+        }
+        QCOMPARE(prompter.shown.at(1).text, std::string("Failed to write decoder setting file."));
+        QCOMPARE(dlg->rows()->Status(3), QString("Fail"));
+        QVERIFY(!fs::exists(out / "gst line\nbreak.mp4"));
     }
 
     void nastySubtitleNamesAreBurnedIn() {

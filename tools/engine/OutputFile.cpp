@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::size_t kNameMax = 255;
+
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -29,7 +31,13 @@ std::string OutputFile::TemporaryName(const std::string& path, int pid) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-    return folder + "." + name + ".part-" + std::to_string(pid) + ext;
+    const std::string tail = ".part-" + std::to_string(pid) + ext;
+    // The added dot and tail must not push a name that fits past what a folder entry holds.
+    std::string base = name;
+    if (1 + base.size() + tail.size() > kNameMax) {
+        base.resize(kNameMax > tail.size() + 1 ? kNameMax - tail.size() - 1 : 0);
+    }
+    return folder + "." + base + tail;
 }
 
 bool OutputFile::Reserve(std::string* error) {

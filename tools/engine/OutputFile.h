@@ -12,7 +12,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // "<folder>/.<name>.part-<pid><ext>": the same folder, so the move stays on one file
-    // system, and the same extension, so a muxer chosen by extension still is.
+    // system, and the same extension, so a muxer chosen by extension still is. A name too
+    // long for that is cut so that the whole stays within 255 bytes.
     static std::string TemporaryName(const std::string& path, int pid);
 
     // Fails when the output already exists (even as a dangling link) or the temporary file

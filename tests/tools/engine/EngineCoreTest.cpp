@@ -407,6 +407,18 @@ TEST(OutputFile, TemporaryNameKeepsFolderAndExtension) {
     EXPECT_EQ(OutputFile::TemporaryName("out.tar.mp4", 7), "./.out.tar.mp4.part-7.mp4");
     EXPECT_EQ(OutputFile::TemporaryName("/v/noext", 1), "/v/.noext.part-1");
     EXPECT_EQ(OutputFile::TemporaryName("/v.d/.hidden", 1), "/v.d/..hidden.part-1");
+    // A name that fits must leave a temporary name that fits too.
+    const std::string longest(251, 'L');
+    const std::string cut = OutputFile::TemporaryName("/v/" + longest + ".mp4", 1234567).substr(3);
+    EXPECT_EQ(cut.size(), 255u);
+    EXPECT_EQ(cut, "." + std::string(237, 'L') + ".part-1234567.mp4");
+    TempDir dir;
+    OutputFile out(dir / (longest + ".mp4"));
+    std::string error;
+    ASSERT_TRUE(out.Reserve(&error)) << error;
+    WriteFile(out.temporaryPath(), "done");
+    EXPECT_TRUE(out.Commit(&error)) << error;
+    EXPECT_EQ(ReadFile(dir / (longest + ".mp4")), "done");
 }
 
 TEST(OutputFile, CommitNeverReplacesAndDiscardCleansUp) {
