@@ -185,6 +185,47 @@ private slots:
         }
     }
 
+    void droppedNamesReachTheIdentificationRunAsTheyAre() {
+        Open(temp.path());
+        TempDir dropped;
+        std::vector<std::string> paths;
+        for (const std::string& name : HostileNames()) {
+            paths.push_back(dropped / (name + ".avi"));
+            WriteFile(paths.back(), std::string(4096, 'v'));
+        }
+        dlg->AddDroppedFiles(paths);
+        const auto runs = Runs();
+        QCOMPARE(runs.size(), paths.size());
+        const std::string testFile = GetPrivateTempFolder(globals.appName) + "test.mpg";
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            ExpectArgv(runs[i],
+                       {"-sfm",
+                        globals.blockName,
+                        "-endpos",
+                        "3",
+                        paths[i],
+                        "-oac",
+                        "mp3lame",
+                        "-ovc",
+                        "lavc",
+                        "-of",
+                        "mpeg",
+                        "-lameopts",
+                        "abr:br=192:mode=0",
+                        "-lavcopts",
+                        "vcodec=mpeg1video:keyint=12",
+                        "-mpegopts",
+                        "format=mpeg1",
+                        "-ofps",
+                        "23.976025",
+                        "-o",
+                        testFile},
+                       HostileNames()[i]);
+            QCOMPARE(dlg->rows()->item(static_cast<int>(i))->path, paths[i]);
+        }
+        QVERIFY(prompter.shown.empty());
+    }
+
     void subtitleFileNamesReachTheEngineAsTheyAre() {
         Select("generic-mp4");
         TempDir out, subs;
