@@ -29,6 +29,15 @@ int CConverterApp::Run() {
         dlg.SetShutDownComputer([&powerOff] { powerOff.ShutDownComputer(); });
         prompter.SetOwner(&dlg);
         dlg.show();
+        if (!options_.files.empty()) {
+            QTimer::singleShot(0, &dlg, [this, &dlg] {
+                QStringList files;
+                for (const std::string& f : options_.files) {
+                    files << QString::fromLocal8Bit(f.c_str());
+                }
+                dlg.AddFileArguments(files);
+            });
+        }
         if (options_.closeWhenShown) {
             QTimer::singleShot(0, &dlg, [&dlg] {
                 // Tells a waiting benchmark that the window is on screen.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@ struct AppGlobals;
 struct EngineBlock;
 class COutputFormatPanel;
 class CSizeRange;
+class DesktopNotifier;
 class DecoderScript;
 class EnginePort;
 class EngineRunner;
@@ -30,6 +33,7 @@ class QToolButton;
 class QtEventPump;
 class QtPrompter;
 class SourceRowsModel;
+struct LocalPaths;
 
 // The main window: the source list, its commands, the output folder, the progress area and the
 // disc size gauge.
@@ -42,6 +46,9 @@ public:
     // Replaceable for tests: message boxes and opening addresses in the desktop's programs.
     void SetPrompter(Prompter* prompter);
     void SetUrlOpener(std::function<void(const QString&)> open) { openUrl_ = std::move(open); }
+    // Where the end of a long batch is announced while the window is not active, and the clock
+    // that times the batch; the desktop's notifications and the real clock by default.
+    void SetBatchEndNotice(DesktopNotifier* notifier, TickClock* clock);
     // What powers the computer off after a batch; none (the default) never does.
     void SetShutDownComputer(std::function<void()> f) { shutDownComputer_ = std::move(f); }
 
@@ -66,6 +73,10 @@ public:
     void OnAddFiles();
     void OnAddFolder();
     void AddDroppedFiles(const QStringList& paths);
+    // A file manager's drop and the command line's files: local files are added like dropped
+    // ones; anything else is refused in one message.
+    void AddUrls(const QList<QUrl>& urls);
+    void AddFileArguments(const QStringList& arguments);
     void OnRemove();
     void OnRemoveAll();
     void OnMoveUp();
@@ -126,6 +137,8 @@ private:
     void SetHotRow(int row) override;
 
     void MakeServices();
+    void AddFromOutside(const LocalPaths& named);
+    void AnnounceBatchEnd();
     bool RefuseWhenBusy();
     std::vector<int> SelectedRows() const;
     void SelectRow(int row);
@@ -149,6 +162,10 @@ private:
     std::unique_ptr<ConversionBatch> batch_;
     std::unique_ptr<ProgressView> progressView_;
     std::unique_ptr<TickClock> clock_;
+    std::unique_ptr<DesktopNotifier> ownNotifier_;
+    DesktopNotifier* notifier_ = nullptr;
+    TickClock* noticeClock_;
+    uint32_t batchStartMs_ = 0;
     std::function<void(const QString&)> openUrl_;
     std::function<void()> shutDownComputer_;
 

@@ -1,0 +1,28 @@
+#include "DesktopNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+
+// The desktop entry and icon the package installs.
+constexpr const char* kDesktopName = "video-converter";
+
+}  // namespace
+
+void DBusDesktopNotifier::Notify(const QString& title, const QString& body) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        "org.freedesktop.Notifications", "Notify");
+    QVariantMap hints;
+    hints.insert("desktop-entry", QString(kDesktopName));
+    call << title << 0u << QString(kDesktopName) << title << body << QStringList() << hints
+         << -1;
+    bus.send(call);
+}

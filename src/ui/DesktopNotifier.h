@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// A message on the desktop, outside the window.
+class DesktopNotifier {
+public:
+    virtual ~DesktopNotifier() = default;
+    virtual void Notify(const QString& title, const QString& body) = 0;
+};
+
+// The desktop's notification service on the session bus. Sent without waiting for a reply; a bus
+// or service that cannot be reached changes nothing.
+class DBusDesktopNotifier : public DesktopNotifier {
+public:
+    void Notify(const QString& title, const QString& body) override;
+};

@@ -1,0 +1,40 @@
+#include <QtTest>
+
+#include "ui/LocalPaths.h"
+
+// What a file manager names: which arguments and URLs are files of this machine, and where.
+class LocalPathsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void argumentsArePathsOrUrls() {
+        const struct {
+            QString argument, path, refused;
+        } cases[] = {
+            {"/v/clip.avi", "/v/clip.avi", ""},
+            {"clip.avi", "/here/clip.avi", ""},
+            {"../v/./clip.avi", "/v/clip.avi", ""},
+            {"a:b.avi", "/here/a:b.avi", ""},  // a colon is part of a name
+            {"file:///v/with%20space%20%231.avi", "/v/with space #1.avi", ""},
+            {"file://localhost/v/clip.avi", "/v/clip.avi", ""},
+            {"file://server/v/clip.avi", "", "file://server/v/clip.avi"},
+            {"https://example.com/clip.avi", "", "https://example.com/clip.avi"},
+            {"sftp://host/v/clip.avi", "", "sftp://host/v/clip.avi"},
+        };
+        for (const auto& c : cases) {
+            const LocalPaths got = PathsFromArguments({c.argument}, "/here");
+            QCOMPARE(got.paths, c.path.isEmpty() ? QStringList() : QStringList{c.path});
+            QCOMPARE(got.refused, c.refused.isEmpty() ? QStringList() : QStringList{c.refused});
+        }
+    }
+
+    void droppedUrlsKeepTheirOrder() {
+        const LocalPaths got = PathsFromUrls(
+            {QUrl("file:///v/b.avi"), QUrl("http://h/x.avi"), QUrl("file:///v/a%C3%A9.avi")});
+        QCOMPARE(got.paths, (QStringList{"/v/b.avi", QString::fromUtf8("/v/a\xc3\xa9.avi")}));
+        QCOMPARE(got.refused, QStringList{"http://h/x.avi"});
+    }
+};
+
+QTEST_APPLESS_MAIN(LocalPathsTest)
+#include "LocalPathsTest.moc"
