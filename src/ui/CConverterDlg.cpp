@@ -37,8 +37,8 @@
 #include "CSizeRange.h"
 #include "CSubtitleDlg.h"
 #include "CVideoEditorDlg.h"
-#include "DialogUnits.h"
 #include "DesktopNotifier.h"
+#include "DialogUnits.h"
 #include "EnginePort.h"
 #include "LocalPaths.h"
 #include "QtEventPump.h"
@@ -781,9 +781,9 @@ void CConverterDlg::AnnounceBatchEnd() {
         notifier_ = ownNotifier_.get();
     }
     const EngineBlock* block = engineBlock();
-    notifier_->Notify(Local(globals_.appTitle),
-                      Local(BatchEndText(block != nullptr ? block->status
-                                                          : EngineBlock::kStatusFailed)));
+    notifier_->Notify(
+        Local(globals_.appTitle),
+        Local(BatchEndText(block != nullptr ? block->status : EngineBlock::kStatusFailed)));
 }
 
 void CConverterDlg::ShowBusy(bool busy) {

@@ -17,12 +17,11 @@ void DBusDesktopNotifier::Notify(const QString& title, const QString& body) {
     if (!bus.isConnected()) {
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-        "org.freedesktop.Notifications", "Notify");
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
+                                                       "/org/freedesktop/Notifications",
+                                                       "org.freedesktop.Notifications", "Notify");
     QVariantMap hints;
     hints.insert("desktop-entry", QString(kDesktopName));
-    call << title << 0u << QString(kDesktopName) << title << body << QStringList() << hints
-         << -1;
+    call << title << 0u << QString(kDesktopName) << title << body << QStringList() << hints << -1;
     bus.send(call);
 }
