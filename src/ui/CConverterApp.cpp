@@ -1,11 +1,13 @@
 #include "CConverterApp.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "CConverterDlg.h"
+#include "DesktopNotifier.h"
 #include "QtPrompter.h"
 #include "app/Startup.h"
 #include "platform/PowerOff.h"
@@ -19,6 +21,8 @@ bool HasDisplay() {
 }
 
 int CConverterApp::Run() {
+    // Lets the desktop match the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(kDesktopEntryName);
     QtPrompter prompter;
     PowerOff powerOff(options_.powerOffCommand);
     StartupEnvironment env;

@@ -5,13 +5,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-namespace {
-
-// The desktop entry and icon the package installs.
-constexpr const char* kDesktopName = "video-converter";
-
-}  // namespace
-
 void DBusDesktopNotifier::Notify(const QString& title, const QString& body) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -21,7 +14,8 @@ void DBusDesktopNotifier::Notify(const QString& title, const QString& body) {
                                                        "/org/freedesktop/Notifications",
                                                        "org.freedesktop.Notifications", "Notify");
     QVariantMap hints;
-    hints.insert("desktop-entry", QString(kDesktopName));
-    call << title << 0u << QString(kDesktopName) << title << body << QStringList() << hints << -1;
+    hints.insert("desktop-entry", QString(kDesktopEntryName));
+    call << title << 0u << QString(kDesktopEntryName) << title << body << QStringList() << hints
+         << -1;
     bus.send(call);
 }

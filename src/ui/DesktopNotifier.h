@@ -2,6 +2,9 @@
 
 #include <QString>
 
+// The name of the desktop entry and icon the package installs.
+inline constexpr const char* kDesktopEntryName = "video-converter";
+
 // A message on the desktop, outside the window.
 class DesktopNotifier {
 public:
