@@ -60,10 +60,16 @@ public:
           gid_(::geteuid() == 0 ? kNobody : ::getegid()) {
         Own(home_.path());
         for (const char* sub : {"config", "runtime", "tmp"}) {
-            fs::create_directory(home_ / sub);
-            Own(home_ / sub);
+            MakeFolder(sub);
         }
         ::chmod((home_ / "runtime").c_str(), 0700);
+    }
+
+    // A folder of this user's in the home, for a run's sources and outputs; ends in '/'.
+    std::string MakeFolder(const std::string& name) const {
+        fs::create_directory(home_ / name);
+        Own(home_ / name);
+        return home_ / name + "/";
     }
 
     std::string ConfigFolder() const { return home_ / "config/"; }
