@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "SettingsLocation.h"
 #include "profiles/AppSettings.h"
 #include "profiles/ProfileTable.h"
 
@@ -16,6 +17,7 @@ struct AppGlobals {
     AppSettings settings;
     ProfileTable profiles;
     ProfileChoices choices;
+    SettingsLocation settingsFile;  // empty paths: the file beside the program
 
     static AppGlobals& Get();
 };

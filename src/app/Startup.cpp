@@ -4,6 +4,7 @@
 
 #include "AppNames.h"
 #include "FilterLibrary.h"
+#include "SettingsLocation.h"
 #include "platform/InstanceLock.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
@@ -48,7 +49,8 @@ int RunStartup(const StartupEnvironment& env, AppGlobals& globals, std::ostream&
         return 1;
     }
     const std::string home = GetHomeFolder();
-    LoadSettings(env.programFolder + std::string(kSettingsFileName), globals.profiles,
+    globals.settingsFile = FindSettingsLocation(env.programFolder, globals.appName);
+    LoadSettings(globals.settingsFile.readPath, globals.profiles,
                  SettingsDefaults{home + "OutputFolder/", home}, globals.settings, globals.choices);
 
     if (env.runMainWindow) {

@@ -15,7 +15,12 @@ std::string GetHomeFolder();
 std::string GetWindowsFolder();
 std::string GetSystemFolder();
 
+// The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), ending in '/'.
+std::string GetUserConfigFolder();
+
 int FileExists(const std::string& path);
+// 1 when this process may write the file or folder.
+int IsWritable(const std::string& path);
 int FolderExists(const std::string& path);
 // Creates every missing level; 0 at the first level that cannot be made (those made stay).
 int MakeFolderPath(const std::string& path);

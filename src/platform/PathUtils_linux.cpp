@@ -35,6 +35,22 @@ std::string GetHomeFolder() {
     return home;
 }
 
+std::string GetUserConfigFolder() {
+    // A relative XDG_CONFIG_HOME is invalid and ignored.
+    if (const char* env = ::getenv("XDG_CONFIG_HOME"); env != nullptr && env[0] == '/') {
+        std::string folder = env;
+        if (folder.back() != '/') {
+            folder += '/';
+        }
+        return folder;
+    }
+    return GetHomeFolder() + ".config/";
+}
+
+int IsWritable(const std::string& path) {
+    return !path.empty() && ::access(path.c_str(), W_OK) == 0 ? 1 : 0;
+}
+
 int FileExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 ? 1 : 0;

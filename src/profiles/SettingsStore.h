@@ -6,7 +6,8 @@
 #include "AppSettings.h"
 #include "ProfileTable.h"
 
-// The settings file name in the program folder.
+// The settings file's name, beside the program or in the user's configuration folder
+// (SettingsLocation decides which).
 inline constexpr std::string_view kSettingsFileName = "ruroroze.dll";
 
 // Fills the settings and one choice per profile (found by section name); a missing file, section

@@ -1,11 +1,13 @@
 #include "CConverterApp.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "CConverterDlg.h"
+#include "DesktopNotifier.h"
 #include "QtPrompter.h"
 #include "app/Startup.h"
 #include "platform/PowerOff.h"
@@ -19,6 +21,8 @@ bool HasDisplay() {
 }
 
 int CConverterApp::Run() {
+    // Lets the desktop match the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(kDesktopEntryName);
     QtPrompter prompter;
     PowerOff powerOff(options_.powerOffCommand);
     StartupEnvironment env;
@@ -29,6 +33,9 @@ int CConverterApp::Run() {
         dlg.SetShutDownComputer([&powerOff] { powerOff.ShutDownComputer(); });
         prompter.SetOwner(&dlg);
         dlg.show();
+        if (!options_.files.empty()) {
+            QTimer::singleShot(0, &dlg, [this, &dlg] { dlg.AddFileArguments(options_.files); });
+        }
         if (options_.closeWhenShown) {
             QTimer::singleShot(0, &dlg, [&dlg] {
                 // Tells a waiting benchmark that the window is on screen.

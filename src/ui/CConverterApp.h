@@ -10,6 +10,7 @@ public:
         std::string programFolder;    // ending in '/'
         bool closeWhenShown = false;  // close the main window as soon as it is on screen
         std::vector<std::string> powerOffCommand{};  // empty: the computer is never powered off
+        std::vector<std::string> files{};  // added once the window is shown, as dropped files
     };
 
     explicit CConverterApp(Options options) : options_(std::move(options)) {}

@@ -38,14 +38,17 @@
 #include "CSizeRange.h"
 #include "CSubtitleDlg.h"
 #include "CVideoEditorDlg.h"
+#include "DesktopNotifier.h"
 #include "DialogUnits.h"
 #include "EnginePort.h"
+#include "LocalPaths.h"
 #include "QtEventPump.h"
 #include "QtPrompter.h"
 #include "SourceRowsModel.h"
 #include "app/AppGlobals.h"
 #include "authoring/DvdAuthoring.h"
 #include "authoring/VideoCdAuthoring.h"
+#include "engine/BatchEndNotice.h"
 #include "engine/DecoderScript.h"
 #include "engine/EngineBlock.h"
 #include "engine/EngineRunner.h"
@@ -137,6 +140,7 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWi
     script_ =
         std::make_unique<DecoderScript>(GetPrivateTempFolder(globals_.appName), zorado_buynow());
     clock_ = std::make_unique<SteadyTickClock>();
+    noticeClock_ = clock_.get();
     progressView_ =
         std::make_unique<WindowProgressView>(progressBar_, progressText_, elapsedText_, rows_);
     connect(port_, &EnginePort::engineProgress, this, [this](int stage, int progress) {
@@ -545,6 +549,25 @@ void CConverterDlg::AddDroppedFiles(const std::vector<std::string>& dropped) {
     AddPaths(paths);
 }
 
+void CConverterDlg::AddUrls(const QList<QUrl>& urls) {
+    AddFromOutside(PathsFromUrls(urls));
+}
+
+void CConverterDlg::AddFileArguments(const std::vector<std::string>& arguments) {
+    AddFromOutside(PathsFromArguments(arguments, std::filesystem::current_path().string()));
+}
+
+void CConverterDlg::AddFromOutside(const LocalPaths& named) {
+    if (RefuseWhenBusy()) {
+        return;
+    }
+    if (!named.refused.isEmpty()) {
+        Show(Local8("Only files on this computer can be added. Not added:\n" +
+                    named.refused.join('\n')));
+    }
+    AddDroppedFiles(named.paths);
+}
+
 void CConverterDlg::OnRemove() {
     if (RefuseWhenBusy()) {
         return;
@@ -753,7 +776,33 @@ const SourceItem* CConverterDlg::Item(int row) {
     return rows_->list().at(row);
 }
 
+void CConverterDlg::SetBatchEndNotice(DesktopNotifier* notifier, TickClock* clock) {
+    notifier_ = notifier;
+    noticeClock_ = clock;
+}
+
+void CConverterDlg::AnnounceBatchEnd() {
+    const uint32_t elapsed = noticeClock_->TickMs() - batchStartMs_;
+    if (!ShouldAnnounceBatchEnd(elapsed, isActiveWindow())) {
+        return;
+    }
+    if (notifier_ == nullptr) {
+        // Made on first use: most runs never reach the session bus.
+        ownNotifier_ = std::make_unique<DBusDesktopNotifier>();
+        notifier_ = ownNotifier_.get();
+    }
+    const EngineBlock* block = engineBlock();
+    notifier_->Notify(
+        Local(globals_.appTitle),
+        Local(BatchEndText(block != nullptr ? block->status : EngineBlock::kStatusFailed)));
+}
+
 void CConverterDlg::ShowBusy(bool busy) {
+    if (busy) {
+        batchStartMs_ = noticeClock_->TickMs();
+    } else if (busy_) {
+        AnnounceBatchEnd();
+    }
     busy_ = busy;
     const ProfileRecord* p = panel_->SelectedProfile();
     const bool image = p != nullptr && IsDiscImageProfile(p->profile_shortname);
@@ -780,8 +829,14 @@ void CConverterDlg::CommitPanel() {
     if (!panel_->Store()) {
         return;
     }
-    SaveSettings(programFolder_ + std::string(kSettingsFileName), globals_.settings,
-                 globals_.profiles, globals_.choices);
+    std::string path = globals_.settingsFile.writePath;
+    if (path.empty()) {
+        path = programFolder_ + std::string(kSettingsFileName);
+    } else {
+        // The user's configuration folder may not be there yet.
+        MakeFolderPath(GetFolderOfPath(path));
+    }
+    SaveSettings(path, globals_.settings, globals_.profiles, globals_.choices);
 }
 
 void CConverterDlg::UpdateTotals() {
@@ -921,16 +976,8 @@ void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CConverterDlg::dropEvent(QDropEvent* event) {
-    std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            // From the encoded form: bytes that are not UTF-8 stay the bytes of the name.
-            paths.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
-                                .toStdString());
-        }
-    }
     event->acceptProposedAction();
-    AddDroppedFiles(paths);
+    AddUrls(event->mimeData()->urls());
 }
 
 bool CConverterDlg::eventFilter(QObject* watched, QEvent* event) {

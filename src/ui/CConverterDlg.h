@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@ struct AppGlobals;
 struct EngineBlock;
 class COutputFormatPanel;
 class CSizeRange;
+class DesktopNotifier;
 class DecoderScript;
 class EnginePort;
 class EngineRunner;
@@ -31,6 +34,7 @@ class QToolButton;
 class QtEventPump;
 class QtPrompter;
 class SourceRowsModel;
+struct LocalPaths;
 
 // The main window: the source list, its commands, the output folder, the progress area and the
 // disc size gauge.
@@ -43,6 +47,9 @@ public:
     // Replaceable for tests: message boxes and opening addresses in the desktop's programs.
     void SetPrompter(Prompter* prompter);
     void SetUrlOpener(std::function<void(const QString&)> open) { openUrl_ = std::move(open); }
+    // Where the end of a long batch is announced while the window is not active, and the clock
+    // that times the batch; the desktop's notifications and the real clock by default.
+    void SetBatchEndNotice(DesktopNotifier* notifier, TickClock* clock);
     // What powers the computer off after a batch; none (the default) never does.
     void SetShutDownComputer(std::function<void()> f) { shutDownComputer_ = std::move(f); }
 
@@ -67,6 +74,10 @@ public:
     void OnAddFiles();
     void OnAddFolder();
     void AddDroppedFiles(const std::vector<std::string>& paths);
+    // A file manager's drop and the command line's files: local files are added like dropped
+    // ones; anything else is refused in one message.
+    void AddUrls(const QList<QUrl>& urls);
+    void AddFileArguments(const std::vector<std::string>& arguments);
     void OnRemove();
     void OnRemoveAll();
     void OnMoveUp();
@@ -128,6 +139,8 @@ private:
     void SetHotRow(int row) override;
 
     void MakeServices();
+    void AddFromOutside(const LocalPaths& named);
+    void AnnounceBatchEnd();
     bool RefuseWhenBusy();
     std::vector<int> SelectedRows() const;
     void SelectRow(int row);
@@ -151,6 +164,10 @@ private:
     std::unique_ptr<ConversionBatch> batch_;
     std::unique_ptr<ProgressView> progressView_;
     std::unique_ptr<TickClock> clock_;
+    std::unique_ptr<DesktopNotifier> ownNotifier_;
+    DesktopNotifier* notifier_ = nullptr;
+    TickClock* noticeClock_;
+    uint32_t batchStartMs_ = 0;
     std::function<void(const QString&)> openUrl_;
     std::function<void()> shutDownComputer_;
 

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--close-when-shown") == 0) {
             options.closeWhenShown = true;
+        } else if (argv[i][0] != '-') {
+            options.files.emplace_back(argv[i]);
         }
     }
     return CConverterApp(options).Run();

@@ -7,7 +7,8 @@
 #include <map>
 #include <sstream>
 
-std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode) {
+std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode,
+                       const std::function<void()>& inChild) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         return {};
@@ -17,6 +18,9 @@ std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode) {
         ::dup2(pipeFds[1], 1);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
+        if (inChild) {
+            inChild();
+        }
         std::vector<char*> args;
         for (const auto& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // Media made and measured with the real FFmpeg tools, for end-to-end tests.
 
 // Runs a program (found in PATH) with these arguments; its standard output, or "" on failure.
-std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode = nullptr);
+// inChild runs in the child just before the program starts (environment, user).
+std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode = nullptr,
+                       const std::function<void()>& inChild = {});
 
 struct ClipSpec {
     double seconds = 2;

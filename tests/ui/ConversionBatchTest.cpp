@@ -5,13 +5,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/AppGlobals.h"
+#include "engine/BatchEndNotice.h"
 #include "profiles/ProfileDatabase.h"
 #include "support/CopyProfile.h"
 #include "support/FakePrompter.h"
 #include "support/TempDir.h"
 #include "ui/CConverterDlg.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/SourceRowsModel.h"
 
 // The batch through the real window, with a stand-in engine that follows the block protocol and
@@ -165,6 +168,49 @@ private slots:
                  std::vector<std::string>{"Error! Fail to load " + program.path() + "rav ."});
         QCOMPARE(Statuses(), (QStringList{"--", "--"}));
         QVERIFY(!dlg->busy());
+    }
+
+    // The desktop hears of a batch's end only when it was long and the user looked elsewhere.
+    void theEndOfALongBatchIsAnnouncedWhenTheWindowIsNotActive() {
+        struct FakeNotifier : DesktopNotifier {
+            QStringList notices;
+            void Notify(const QString& title, const QString& body) override {
+                notices << title + ": " + body;
+            }
+        } notifier;
+        // The batch's start, then its end `step` later.
+        struct StepClock : TickClock {
+            uint32_t now = 1000, step = 0;
+            uint32_t TickMs() override { return std::exchange(now, now + step); }
+        } clock;
+        const struct {
+            const char* what;
+            uint32_t elapsed;
+            bool active;
+            const char* input;
+            QString notice;
+        } cases[] = {
+            {"long, elsewhere", kLongBatchMs, false, "a.avi", "Batch Test: Mission accomplished!"},
+            {"long and failed, elsewhere", kLongBatchMs + 5000, false, "aFAIL.avi",
+             "Batch Test: The conversion failed."},
+            {"long, watched", kLongBatchMs + 5000, true, "a.avi", ""},
+            {"short, elsewhere", kLongBatchMs - 1, false, "a.avi", ""},
+        };
+        qputenv("FAKE_TOOL_OPTIONS", "-fail-when-input-has FAIL");
+        QWidget elsewhere;
+        elsewhere.show();
+        for (const auto& c : cases) {
+            Open({c.input});
+            notifier.notices.clear();
+            clock.step = c.elapsed;
+            dlg->SetBatchEndNotice(&notifier, &clock);
+            QWidget* looked = c.active ? static_cast<QWidget*>(dlg.get()) : &elsewhere;
+            looked->activateWindow();
+            QVERIFY2(QTest::qWaitForWindowActive(looked), c.what);
+            dlg->OnConvert();
+            QCOMPARE(notifier.notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
+            dlg.reset();
+        }
     }
 
     void nothingCheckedIsRefused() {

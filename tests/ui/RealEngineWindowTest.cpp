@@ -26,6 +26,7 @@
 #include "ui/COutputFormatPanel.h"
 #include "ui/CRangeSlider.h"
 #include "ui/CVideoEditorDlg.h"
+#include "ui/LocalText.h"
 #include "ui/SourceRowsModel.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,68 @@ private slots:
         QApplication::sendEvent(dlg.get(), &drop);
         QCOMPARE(Paths(), QStringList{QString::fromStdString(media / "b.wmv")});
         QVERIFY(prompter.shown.empty());  // the folder's "extension" is in no filter
+    }
+
+    // A file manager hands files over as arguments (paths or URLs) or as a text/uri-list drop:
+    // local files go the way of dropped ones, other machines' are refused in one message.
+    void filesFromAFileManagerAreAddedLikeDroppedFiles() {
+        // A literal percent sign: the URL forms must decode exactly once.
+        fs::copy_file(media / "c.avi", media / "with space %41.avi");
+        const QString spaced = QString::fromStdString(media / "with space %41.avi");
+        const QString c = QString::fromStdString(media / "c.avi");
+        const QString previous = QDir::currentPath();
+        auto drop = [this](const QByteArray& uriList) {
+            QMimeData mime;
+            mime.setData("text/uri-list", uriList);
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(dlg.get(), &enter);
+            QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(dlg.get(), &event);
+        };
+        const struct {
+            const char* what;
+            std::function<void()> add;
+            QStringList paths;
+            QString refused;
+        } cases[] = {
+            {"paths, relative ones from the current folder",
+             [&] {
+                 QDir::setCurrent(QString::fromStdString(media.path()));
+                 dlg->AddFileArguments({"c.avi", spaced.toStdString(), "notes.txt"});
+             },
+             {c, spaced},
+             ""},
+            {"URLs",
+             [&] {
+                 dlg->AddFileArguments({QUrl::fromLocalFile(spaced).toString().toStdString(),
+                                        "https://example.com/x.avi"});
+             },
+             {spaced},
+             "https://example.com/x.avi"},
+            {"a drop of percent-encoded URLs",
+             [&] {
+                 drop(QUrl::fromLocalFile(spaced).toEncoded() + "\r\nsmb://server/share/y.avi\r\n" +
+                      QUrl::fromLocalFile(c).toEncoded() + "\r\n");
+             },
+             {spaced, c},
+             "smb://server/share/y.avi"},
+        };
+        for (const auto& k : cases) {
+            Open();
+            k.add();
+            QDir::setCurrent(previous);
+            QVERIFY2(Paths() == k.paths, k.what);
+            if (k.refused.isEmpty()) {
+                QVERIFY2(prompter.shown.empty(), k.what);
+            } else {
+                QCOMPARE(prompter.shown.size(), size_t(1));
+                QVERIFY2(prompter.shown[0].text.find(Local8(k.refused)) != std::string::npos,
+                         prompter.shown[0].text.c_str());
+            }
+        }
+        QCOMPARE(dlg->rows()->list().at(0)->width, 160);  // identified like any added file
     }
 
     void aFolderOfClipsWithBadFilesAmongThem() {

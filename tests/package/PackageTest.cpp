@@ -1,0 +1,250 @@
+// The Debian package as a user gets it: made by CPack from this tree, unpacked into a scratch
+// root, checked by lintian, and the installed program started as a normal user.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/MediaTools.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgramFolder = "usr/lib/video-converter/";
+constexpr const char* kAppName = "Video Converter";  // app.ini's, naming the settings folder
+constexpr uid_t kNobody = 65534;
+constexpr unsigned kRunLimitSeconds = 120;
+
+// Everything below a folder: path to size and modification time.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        files[e.path().string()] = std::to_string(st.st_size) + "@" +
+                                   std::to_string(st.st_mtim.tv_sec) + "." +
+                                   std::to_string(st.st_mtim.tv_nsec);
+    }
+    return files;
+}
+
+std::string ValueOf(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key + "=", 0) == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return {};
+}
+
+// A user who owns none of the installed files, with a home in the test's folder: nobody when
+// the test runs as root, else the user running it.
+class NormalUser {
+public:
+    NormalUser()
+        : uid_(::geteuid() == 0 ? kNobody : ::geteuid()),
+          gid_(::geteuid() == 0 ? kNobody : ::getegid()) {
+        Own(home_.path());
+        for (const char* sub : {"config", "runtime", "tmp"}) {
+            MakeFolder(sub);
+        }
+        ::chmod((home_ / "runtime").c_str(), 0700);
+    }
+
+    // A folder of this user's in the home, for a run's sources and outputs; ends in '/'.
+    std::string MakeFolder(const std::string& name) const {
+        fs::create_directory(home_ / name);
+        Own(home_ / name);
+        return home_ / name + "/";
+    }
+
+    std::string ConfigFolder() const { return home_ / "config/"; }
+    std::string SettingsFile() const { return ConfigFolder() + kAppName + "/ruroroze.dll"; }
+
+    // Runs an installed command with these arguments as this user, without a screen; its
+    // standard output. A run that hangs is ended.
+    std::string Run(const std::string& program, const std::vector<std::string>& args,
+                    int* exitCode) const {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunAndRead(argv, exitCode, [this] {
+            ::clearenv();
+            ::setenv("PATH", "/usr/bin:/bin", 1);
+            ::setenv("HOME", home_.path().c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", ConfigFolder().c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
+            ::setenv("TMPDIR", (home_ / "tmp").c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(gid_, gid_, gid_) != 0 ||
+                 ::setresuid(uid_, uid_, uid_) != 0)) {
+                ::_exit(126);
+            }
+            ::alarm(kRunLimitSeconds);
+        });
+    }
+
+private:
+    void Own(const std::string& path) const {
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), uid_, gid_), 0) << path;
+        }
+    }
+
+    uid_t uid_;
+    gid_t gid_;
+    TempDir home_;
+};
+
+class PackageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        work_ = std::make_unique<TempDir>();
+        // Others must reach the unpacked root; the folder is ours alone by default.
+        ::chmod(work_->path().c_str(), 0755);
+        int code = -1;
+        RunAndRead({"cpack", "--config", CPACK_CONFIG, "-G", "DEB", "-B", *work_ / "deb"}, &code);
+        ASSERT_EQ(code, 0) << "cpack failed";
+        for (const auto& e : fs::directory_iterator(*work_ / "deb")) {
+            if (e.path().extension() == ".deb") {
+                deb_ = e.path().string();
+            }
+        }
+        ASSERT_FALSE(deb_.empty());
+        root_ = *work_ / "root/";
+        RunAndRead({"dpkg-deb", "-x", deb_, root_}, &code);
+        ASSERT_EQ(code, 0) << "dpkg-deb -x failed";
+        // An installed program folder is never the user's to write, whoever runs the test.
+        RunAndRead({"chmod", "-R", "a-w", root_ + kProgramFolder}, &code);
+        ASSERT_EQ(code, 0);
+    }
+    static void TearDownTestSuite() { work_.reset(); }
+
+    void SetUp() override {
+        if (deb_.empty()) {
+            GTEST_FAIL() << "no package was made";
+        }
+    }
+
+    static std::string Installed(const std::string& path) { return root_ + path; }
+
+    static inline std::unique_ptr<TempDir> work_;
+    static inline std::string deb_;
+    static inline std::string root_;
+};
+
+TEST_F(PackageTest, LintianFindsNoErrors) {
+    int code = -1;
+    const std::string out = RunAndRead(
+        {"sh", "-c", "lintian --fail-on error \"$0\" 2>&1; echo \"exit $?\"", deb_}, &code);
+    EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nE: "), std::string::npos) << out;
+    EXPECT_NE(out.rfind("E: ", 0), 0u) << out;
+}
+
+TEST_F(PackageTest, EveryCommandRunsFromTheProgramFolderAndHasItsManualPage) {
+    const std::vector<std::string> commands = {"converter", "rav",      "dede",
+                                               "dvdimage",  "vcdimage", "dspcrypt"};
+    for (const std::string& name : commands) {
+        const fs::path link = Installed("usr/bin/" + name);
+        ASSERT_TRUE(fs::is_symlink(link)) << name;
+        // The tools find their data beside the executable, so the link must lead into the
+        // program folder.
+        const fs::path target = fs::canonical(link);
+        EXPECT_EQ(target.parent_path().string() + "/",
+                  fs::canonical(Installed(kProgramFolder)).string() + "/")
+            << name;
+        EXPECT_EQ(::access(target.c_str(), X_OK), 0) << name;
+        EXPECT_TRUE(fs::is_regular_file(Installed("usr/share/man/man1/" + name + ".1.gz"))) << name;
+    }
+    for (const auto& e : fs::directory_iterator(Installed("usr/bin"))) {
+        EXPECT_NE(std::find(commands.begin(), commands.end(), e.path().filename().string()),
+                  commands.end())
+            << "unexpected command " << e.path();
+    }
+    for (const char* data : {"app.ini", "identity.ini", "dsp_data.dll", "libzorado.so",
+                             "TavikIcons.dll", "ZumoIcons.dll"}) {
+        EXPECT_TRUE(fs::is_regular_file(Installed(kProgramFolder) + data)) << data;
+    }
+    // The subtitle font links lead to the system's fonts, not into the build tree.
+    for (const auto& e : fs::directory_iterator(Installed(kProgramFolder) + "fonts")) {
+        const std::string to = fs::read_symlink(e.path()).string();
+        EXPECT_EQ(to.rfind("../../../share/fonts/", 0), 0u) << e.path() << " -> " << to;
+        EXPECT_TRUE(
+            fs::exists((fs::path("/usr/lib/video-converter/fonts") / to).lexically_normal()))
+            << to;
+    }
+}
+
+TEST_F(PackageTest, DesktopEntryStartsTheInstalledCommandWithItsIcon) {
+    const std::string entry = Installed("usr/share/applications/video-converter.desktop");
+    int code = -1;
+    RunAndRead({"desktop-file-validate", entry}, &code);
+    EXPECT_EQ(code, 0);
+    const std::string text = ReadFile(entry);
+    const std::string exec = ValueOf(text, "Exec");
+    EXPECT_EQ(exec.substr(exec.find(' ')), " %F") << exec;  // paths, as arguments are read
+    EXPECT_TRUE(fs::is_symlink(Installed("usr/bin/" + exec.substr(0, exec.find(' ')))));
+    const std::string icon = ValueOf(text, "Icon");
+    EXPECT_TRUE(
+        fs::is_regular_file(Installed("usr/share/icons/hicolor/scalable/apps/" + icon + ".svg")))
+        << icon;
+    EXPECT_NE(ValueOf(text, "MimeType").find("video/mp4;"), std::string::npos);
+}
+
+TEST_F(PackageTest, TheInstalledProgramKeepsItsSettingsInTheUsersFolder) {
+    const NormalUser user;
+    const auto before = Snapshot(Installed(kProgramFolder));
+    int code = -1;
+    const std::string out = user.Run(Installed("usr/bin/converter"), {"--close-when-shown"}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "shown\n");
+    EXPECT_NE(ReadFile(user.SettingsFile()).find("[main]"), std::string::npos);
+    EXPECT_EQ(Snapshot(Installed(kProgramFolder)), before);
+}
+
+// A read-only settings file beside the program seeds the user's, and the user's wins once saved.
+TEST_F(PackageTest, AReadOnlySettingsFileBesideTheProgramIsReadFirst) {
+    const std::string beside = Installed(kProgramFolder) + "ruroroze.dll";
+    ::chmod(Installed(kProgramFolder).c_str(), 0755);
+    WriteFile(beside, "[main]\nOutputFolder=/srv/from-beside/\n");
+    ::chmod(beside.c_str(), 0444);
+    ::chmod(Installed(kProgramFolder).c_str(), 0555);
+    struct Restore {
+        std::string folder, file;
+        ~Restore() {
+            ::chmod(folder.c_str(), 0755);
+            ::unlink(file.c_str());
+            ::chmod(folder.c_str(), 0555);
+        }
+    } restore{Installed(kProgramFolder), beside};
+
+    const NormalUser user;
+    int code = -1;
+    user.Run(Installed("usr/bin/converter"), {"--close-when-shown"}, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(ValueOf(ReadFile(user.SettingsFile()), "OutputFolder"), "/srv/from-beside/");
+
+    WriteFile(user.SettingsFile(), "[main]\nOutputFolder=/srv/mine/\n");
+    user.Run(Installed("usr/bin/converter"), {"--close-when-shown"}, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(ValueOf(ReadFile(user.SettingsFile()), "OutputFolder"), "/srv/mine/");
+    EXPECT_EQ(ReadFile(beside), "[main]\nOutputFolder=/srv/from-beside/\n");
+}
+
+}  // namespace
