@@ -56,6 +56,28 @@ TEST(ProgressReader, FollowsOutputTimeInPiecesOfAnySize) {
     EXPECT_FALSE(r.ended());
 }
 
+TEST(ProgressReader, DropsAnOverlongLineWholeHoweverItArrives) {
+    // Cut at 4096 bytes, the line would read as 9 seconds.
+    const std::string overlong = "out_time_us=" + std::string(4077, '0') + "9000000x\n";
+    const std::string text = "out_time_us=2000000\n" + overlong + "progress=end\n";
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{100}, std::size_t{4096}, std::size_t{4097}, text.size()}) {
+        SCOPED_TRACE(piece);
+        ProgressReader r;
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            r.Feed(std::string_view(text).substr(at, piece));
+        }
+        EXPECT_DOUBLE_EQ(r.outSeconds(), 2.0);
+        EXPECT_TRUE(r.ended());
+    }
+    // The longest line that is still FFmpeg's counts.
+    const std::string longest = "out_time_us=" + std::string(4096 - 12 - 7, '0') + "3000000\n";
+    ASSERT_EQ(longest.size(), 4097u);
+    ProgressReader r;
+    r.Feed(longest);
+    EXPECT_DOUBLE_EQ(r.outSeconds(), 3.0);
+}
+
 TEST(ProgressReporter, NeverBackCappedBelowTheEndAndThrottled) {
     std::vector<int> posts;
     ProgressReporter rep(
