@@ -14,11 +14,12 @@ if [ "${1:-}" = --fresh ]; then
     scratch=$build/corpus-fresh/$target
     rm -rf "$scratch"
 fi
-mkdir -p "$scratch" "$build/findings" "$build/logs"
+mkdir -p "$scratch" "$build/findings" "$build/logs/$target"
 options=(-artifact_prefix="$build/findings/$target-" -timeout=10)
 if [ -f "$here/dict/$target.dict" ]; then
     options+=(-dict="$here/dict/$target.dict")
 fi
 # -jobs writes its logs into the working folder.
-cd "$build/logs"
+cd "$build/logs/$target"
+rm -f fuzz-*.log
 exec "$build/targets/$target" "${options[@]}" "$@" "$scratch" "$here/corpus/$target"

@@ -240,6 +240,42 @@ TEST(ParseFfprobeFlat, ReadsStreamsTagsAndEscapes) {
     EXPECT_FALSE(ParseFfprobeFlat("format.duration=\"3.0\"\n", &f));
 }
 
+TEST(MakeStreamInfo, ALanguageTagThatLeavesNoLetterIsUnknown) {
+    const struct {
+        std::string tag, language;
+    } cases[] = {
+        {"fre", "fre"},
+        {"", "und"},
+        {std::string(8, '\0'), "und"},
+        {std::string(3, '\0') + "eng", "und"},
+        {"\xF0" + std::string(9, '\x80'), "und"},  // one letter longer than the field
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(MakeStreamInfo(StreamInfo::kAudio, 1, c.tag, "").language, c.language.c_str())
+            << c.language;
+    }
+}
+
+TEST(ParseFfprobeFlat, NumbersBeyondAnIntReadAsUnknown) {
+    const std::string text =
+        "streams.stream.0.index=1e300\n"
+        "streams.stream.0.codec_type=\"video\"\n"
+        "streams.stream.0.width=99999999999\n"
+        "streams.stream.0.height=-1e20\n"
+        "streams.stream.1.codec_type=\"audio\"\n"
+        "streams.stream.1.index=2\n"
+        "streams.stream.1.sample_rate=\"4e9\"\n"
+        "streams.stream.1.channels=2\n";
+    MediaFacts f;
+    ASSERT_TRUE(ParseFfprobeFlat(text, &f));
+    EXPECT_EQ(f.width, 0);
+    EXPECT_EQ(f.height, 0);
+    EXPECT_EQ(f.sampleRate, 0);
+    EXPECT_EQ(f.channels, 2);
+    ASSERT_EQ(f.streams.size(), 1u);
+    EXPECT_EQ(f.streams[0].id, 2);
+}
+
 TEST(FillBlock, WritesEveryFieldAndAtMostSixteenStreams) {
     MediaFacts f;
     f.videoCodec = std::string(40, 'v');
