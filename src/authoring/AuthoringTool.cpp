@@ -64,8 +64,6 @@ std::string FindBlockName(const std::vector<std::string>& args) {
     return {};
 }
 
-namespace {
-
 void HandOverLines(std::string& pending, const std::function<void(std::string_view)>& onLine) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -78,8 +76,6 @@ void HandOverLines(std::string& pending, const std::function<void(std::string_vi
     }
     pending.erase(0, start);
 }
-
-}  // namespace
 
 ProgramOutcome RunProgramByLines(const std::vector<std::string>& argv,
                                  const std::function<void(std::string_view)>& onLine,

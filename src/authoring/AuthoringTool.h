@@ -77,6 +77,10 @@ struct ProgramOutcome {
     bool ok() const { return started && !stopped && exitCode == 0; }
 };
 
+// Hands over each complete line of the output read so far (ended by CR or LF; empty lines are
+// skipped) and keeps the unfinished rest in pending.
+void HandOverLines(std::string& pending, const std::function<void(std::string_view line)>& onLine);
+
 // Runs a program with its output and errors captured, handing over each line (ended by CR or
 // LF), asking shouldStop at least every 50 ms; on stop the program's whole process group is
 // killed before this returns.

@@ -168,16 +168,19 @@ int LoadProfiles(const std::string& databasePath, const std::string& copyPath, P
     }
     const IniDocument copy = IniDocument::Load(copyPath);
     std::remove(copyPath.c_str());
+    ReadProfileTable(copy, table);
+    return 1;
+}
 
-    std::vector<std::string> names = SectionNamesOf(copy);
+void ReadProfileTable(const IniDocument& database, ProfileTable& table) {
+    std::vector<std::string> names = SectionNamesOf(database);
     if (names.size() > static_cast<std::size_t>(ProfileTable::kCapacity)) {
         names.resize(ProfileTable::kCapacity);
     }
     table.records.clear();
     table.names.clear();
     for (const auto& name : names) {
-        table.records.push_back(ReadProfileRecord(copy, name));
+        table.records.push_back(ReadProfileRecord(database, name));
         table.names.push_back(table.records.back().name);
     }
-    return 1;
 }

@@ -65,6 +65,8 @@ int ParseIntList(std::string_view value, IntList<N>& list) {
 int LoadProfiles(const std::string& databasePath, const std::string& copyPath, ProfileTable& table,
                  std::string* error);
 
-// Reads one profile section of a readable database.
 class IniDocument;
+// The first 64 sections of an unscrambled database, in file order.
+void ReadProfileTable(const IniDocument& database, ProfileTable& table);
+// Reads one profile section of a readable database.
 ProfileRecord ReadProfileRecord(const IniDocument& file, const std::string& section);

@@ -20,7 +20,11 @@ bool IsPictureSize(std::string_view token) {
     return true;
 }
 
+// Digits only: dvdauthor writes no signs.
 bool ReadInt(std::string_view text, std::size_t* pos, int* value) {
+    if (*pos >= text.size() || text[*pos] < '0' || text[*pos] > '9') {
+        return false;
+    }
     const char* begin = text.data() + *pos;
     const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), *value);
     if (ec != std::errc() || end == begin) {
@@ -191,7 +195,7 @@ bool ParseDvdAuthorProgress(std::string_view line, DvdAuthorProgress* progress) 
             return false;
         }
         std::size_t at = comma + 2;
-        if (!ReadInt(line, &at, &value) || line.substr(at, 1) != "%") {
+        if (!ReadInt(line, &at, &value) || value > 100 || line.substr(at, 1) != "%") {
             return false;
         }
         *progress = {2, value};

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "EngineRequest.h"
+#include "Identify.h"
 
 namespace {
 
@@ -1543,6 +1544,10 @@ uint32_t ReadBig(const std::string& data, std::size_t at, int bytes) {
 // The family name from a TrueType/OpenType file's name table (libass matches FontName against
 // it), or "" when the file is not one.
 std::string FontFamily(const std::string& path) {
+    // A pipe or device named as the font would block the run or never end.
+    if (!IsRegularFile(path)) {
+        return "";
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return "";

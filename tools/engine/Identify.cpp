@@ -42,6 +42,12 @@ double Number(const std::string& text) {
     return end != text.c_str() && std::isfinite(v) ? v : 0;
 }
 
+// A whole number field; 0 when unknown or beyond an int (a file can claim anything).
+int Integer(const std::string& text) {
+    const double v = Number(text);
+    return v > -2147483648.0 && v < 2147483648.0 ? static_cast<int>(v) : 0;
+}
+
 double Rational(const std::string& text) {
     const auto slash = text.find('/');
     if (slash == std::string::npos) {
@@ -137,7 +143,7 @@ bool ParseFfprobeFlat(std::string_view text, MediaFacts* facts) {
     for (const auto& [index, s] : streams) {
         const std::string type = s.Get("codec_type");
         const std::string indexText = s.Get("index");
-        const int id = indexText.empty() ? index : static_cast<int>(Number(indexText));
+        const int id = indexText.empty() ? index : Integer(indexText);
         double bitrate = Number(s.Get("bit_rate"));
         if (bitrate <= 0) {
             bitrate = Number(s.Get("tags.BPS"));
@@ -149,8 +155,8 @@ bool ParseFfprobeFlat(std::string_view text, MediaFacts* facts) {
             }
             facts->hasVideo = true;
             facts->videoCodec = s.Get("codec_name");
-            facts->width = static_cast<int>(Number(s.Get("width")));
-            facts->height = static_cast<int>(Number(s.Get("height")));
+            facts->width = Integer(s.Get("width"));
+            facts->height = Integer(s.Get("height"));
             facts->frameRate = Rational(s.Get("avg_frame_rate"));
             if (facts->frameRate <= 0) {
                 facts->frameRate = Rational(s.Get("r_frame_rate"));
@@ -164,8 +170,8 @@ bool ParseFfprobeFlat(std::string_view text, MediaFacts* facts) {
             if (audio && !facts->hasAudio) {
                 facts->hasAudio = true;
                 facts->audioCodec = s.Get("codec_name");
-                facts->sampleRate = static_cast<int>(Number(s.Get("sample_rate")));
-                facts->channels = static_cast<int>(Number(s.Get("channels")));
+                facts->sampleRate = Integer(s.Get("sample_rate"));
+                facts->channels = Integer(s.Get("channels"));
                 facts->audioBitrate = Kbits(bitrate);
             }
         }

@@ -20,7 +20,12 @@ StreamInfo MakeStreamInfo(int32_t kind, int32_t id, std::string_view language,
     StreamInfo s{};
     s.kind = kind;
     s.id = id;
-    SetBlockText(s.language, CutUtf8(language.empty() ? "und" : language, sizeof s.language - 1));
+    // A tag that leaves no letter in the field (only NULs, or one long letter) is no language.
+    std::string_view code = CutUtf8(language, sizeof s.language - 1);
+    if (code.empty() || code.front() == '\0') {
+        code = "und";
+    }
+    SetBlockText(s.language, code);
     SetBlockText(s.title, CutUtf8(title, sizeof s.title - 1));
     return s;
 }

@@ -2,20 +2,31 @@
 
 #include <charconv>
 
+namespace {
+
+// FFmpeg's progress lines are short; a longer one is not FFmpeg's.
+constexpr std::size_t kMaxLine = 4096;
+
+}  // namespace
+
 bool ProgressReader::Feed(std::string_view bytes) {
     bool changed = false;
     while (!bytes.empty()) {
         const std::size_t nl = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, nl);
+        // Dropped whole, however the pipe cut it: a kept head could read as another value.
+        overlong_ = overlong_ || partial_.size() + piece.size() > kMaxLine;
+        if (!overlong_) {
+            partial_.append(piece);
+        }
         if (nl == std::string_view::npos) {
-            // A line is short; anything longer is not FFmpeg's and is dropped.
-            if (partial_.size() < 4096) {
-                partial_.append(bytes);
-            }
             break;
         }
-        partial_.append(bytes.substr(0, nl));
-        Line(partial_, &changed);
+        if (!overlong_) {
+            Line(partial_, &changed);
+        }
         partial_.clear();
+        overlong_ = false;
         bytes.remove_prefix(nl + 1);
     }
     return changed;

@@ -7,7 +7,8 @@
 // Reads FFmpeg's -progress output as it arrives, in pieces of any size.
 class ProgressReader {
 public:
-    // Feeds bytes; true when they completed a line that moved the output time or ended.
+    // Feeds bytes; true when they completed a line that moved the output time or ended. A line
+    // longer than 4096 bytes is dropped.
     bool Feed(std::string_view bytes);
     // Seconds of output written so far, never negative.
     double outSeconds() const { return outSeconds_; }
@@ -18,6 +19,7 @@ private:
     void Line(std::string_view line, bool* changed);
 
     std::string partial_;
+    bool overlong_ = false;  // the line in partial_ passed the limit: it is skipped to its end
     double outSeconds_ = 0;
     bool ended_ = false;
 };

@@ -159,7 +159,8 @@ std::string DecodeXmlText(std::string_view text) {
             const char* first = text.data() + i + (hex ? 3 : 2);
             uint32_t code = 0;
             const auto [end, ec] = std::from_chars(first, text.data() + semi, code, hex ? 16 : 10);
-            if (ec == std::errc() && end == text.data() + semi && end != first) {
+            if (ec == std::errc() && end == text.data() + semi && end != first &&
+                code <= 0x10FFFF) {
                 if (code < 256) {
                     out += static_cast<char>(code);
                 } else {
@@ -177,14 +178,26 @@ std::string DecodeXmlText(std::string_view text) {
 }
 
 std::vector<std::string> DescriptionSources(std::string_view xml) {
+    constexpr std::string_view kItem = "<sequence-item ";
     std::vector<std::string> sources;
-    for (std::size_t at = xml.find("<sequence-item "); at != std::string_view::npos;
-         at = xml.find("<sequence-item ", at + 1)) {
-        const std::size_t end = xml.find('>', at);
+    for (std::size_t at = xml.find(kItem); at != std::string_view::npos;) {
+        // The element ends at the first '>' outside its quoted values: a file name may hold one.
+        std::size_t end = at + kItem.size();
+        for (char quote = 0; end < xml.size() && (quote != 0 || xml[end] != '>'); ++end) {
+            if (quote == 0 && (xml[end] == '"' || xml[end] == '\'')) {
+                quote = xml[end];
+            } else if (xml[end] == quote) {
+                quote = 0;
+            }
+        }
+        if (end == xml.size()) {
+            break;
+        }
         std::string_view src;
-        if (end != std::string_view::npos && Attribute(xml.substr(at, end - at), "src", &src)) {
+        if (Attribute(xml.substr(at, end - at), "src", &src)) {
             sources.push_back(DecodeXmlText(src));
         }
+        at = xml.find(kItem, end);
     }
     return sources;
 }
@@ -201,16 +214,15 @@ int ScanProgress::Percent(const std::string& id, int64_t position, int64_t size)
     if (size <= 0) {
         return 0;
     }
-    int64_t done = 0, total = 0;
+    // In 128 bits: the numbers come from the tool's text and may be any 64-bit value.
+    __int128 done = 0, total = size;
     if (total_ > 0 && item < sizes_.size() && sizes_[item] == size) {
         for (std::size_t i = 0; i < item; ++i) {
             done += sizes_[i];
         }
         total = total_;
-    } else {
-        total = size;
     }
-    const int64_t percent = (done + position) * 100 / total;
+    const __int128 percent = (done + position) * 100 / total;
     return percent > 100 ? 100 : percent < 0 ? 0 : static_cast<int>(percent);
 }
 
@@ -218,7 +230,7 @@ int WritePercent(int64_t position, int64_t size) {
     if (size <= 0 || position <= 0) {
         return 0;
     }
-    return position >= size ? 100 : static_cast<int>(position * 100 / size);
+    return position >= size ? 100 : static_cast<int>(static_cast<__int128>(position) * 100 / size);
 }
 
 std::string CueWithRelativeBin(const std::string& cue, const std::string& cuePath,

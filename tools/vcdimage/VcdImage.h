@@ -50,7 +50,7 @@ public:
 
 private:
     std::vector<int64_t> sizes_;
-    int64_t total_ = 0;
+    __int128 total_ = 0;  // of 64-bit sizes, without overflow
     std::map<std::string, std::size_t> index_;
 };
 

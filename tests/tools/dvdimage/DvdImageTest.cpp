@@ -92,6 +92,11 @@ TEST(DvdImageArgumentsTest, ProgressIsReadFromDvdauthorsStatusLines) {
         {"STAT: VOBU 16 at MB, 2 PGCs", false, 0, 0},
         {"INFO: Video pts = 0.533 .. 1.534", false, 0, 0},
         {"ERR:  Cannot parse video caption '720x480'", false, 0, 0},
+        // Not numbers dvdauthor writes: the window would show them as they are.
+        {"STAT: VOBU 16 at -5MB, 2 PGCs", false, 0, 0},
+        {"STAT: fixing VOBU at 44MB (129/200, -64%)", false, 0, 0},
+        {"STAT: fixing VOBU at 44MB (129/200, 101%)", false, 0, 0},
+        {"STAT: fixing VOBU at 44MB (200/200, 100%)", true, 2, 100},
     };
     for (const auto& c : cases) {
         DvdAuthorProgress p;

@@ -56,6 +56,28 @@ TEST(ProgressReader, FollowsOutputTimeInPiecesOfAnySize) {
     EXPECT_FALSE(r.ended());
 }
 
+TEST(ProgressReader, DropsAnOverlongLineWholeHoweverItArrives) {
+    // Cut at 4096 bytes, the line would read as 9 seconds.
+    const std::string overlong = "out_time_us=" + std::string(4077, '0') + "9000000x\n";
+    const std::string text = "out_time_us=2000000\n" + overlong + "progress=end\n";
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{100}, std::size_t{4096}, std::size_t{4097}, text.size()}) {
+        SCOPED_TRACE(piece);
+        ProgressReader r;
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            r.Feed(std::string_view(text).substr(at, piece));
+        }
+        EXPECT_DOUBLE_EQ(r.outSeconds(), 2.0);
+        EXPECT_TRUE(r.ended());
+    }
+    // The longest line that is still FFmpeg's counts.
+    const std::string longest = "out_time_us=" + std::string(4096 - 12 - 7, '0') + "3000000\n";
+    ASSERT_EQ(longest.size(), 4097u);
+    ProgressReader r;
+    r.Feed(longest);
+    EXPECT_DOUBLE_EQ(r.outSeconds(), 3.0);
+}
+
 TEST(ProgressReporter, NeverBackCappedBelowTheEndAndThrottled) {
     std::vector<int> posts;
     ProgressReporter rep(
@@ -216,6 +238,42 @@ TEST(ParseFfprobeFlat, ReadsStreamsTagsAndEscapes) {
               "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 
     EXPECT_FALSE(ParseFfprobeFlat("format.duration=\"3.0\"\n", &f));
+}
+
+TEST(MakeStreamInfo, ALanguageTagThatLeavesNoLetterIsUnknown) {
+    const struct {
+        std::string tag, language;
+    } cases[] = {
+        {"fre", "fre"},
+        {"", "und"},
+        {std::string(8, '\0'), "und"},
+        {std::string(3, '\0') + "eng", "und"},
+        {"\xF0" + std::string(9, '\x80'), "und"},  // one letter longer than the field
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(MakeStreamInfo(StreamInfo::kAudio, 1, c.tag, "").language, c.language.c_str())
+            << c.language;
+    }
+}
+
+TEST(ParseFfprobeFlat, NumbersBeyondAnIntReadAsUnknown) {
+    const std::string text =
+        "streams.stream.0.index=1e300\n"
+        "streams.stream.0.codec_type=\"video\"\n"
+        "streams.stream.0.width=99999999999\n"
+        "streams.stream.0.height=-1e20\n"
+        "streams.stream.1.codec_type=\"audio\"\n"
+        "streams.stream.1.index=2\n"
+        "streams.stream.1.sample_rate=\"4e9\"\n"
+        "streams.stream.1.channels=2\n";
+    MediaFacts f;
+    ASSERT_TRUE(ParseFfprobeFlat(text, &f));
+    EXPECT_EQ(f.width, 0);
+    EXPECT_EQ(f.height, 0);
+    EXPECT_EQ(f.sampleRate, 0);
+    EXPECT_EQ(f.channels, 2);
+    ASSERT_EQ(f.streams.size(), 1u);
+    EXPECT_EQ(f.streams[0].id, 2);
 }
 
 TEST(FillBlock, WritesEveryFieldAndAtMostSixteenStreams) {

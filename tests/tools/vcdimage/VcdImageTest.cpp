@@ -58,11 +58,24 @@ TEST(VcdImageOutputTest, ScanningCountsOverAllItemsAndWritingStopsAtAHundred) {
     ScanProgress unknown({});
     EXPECT_EQ(unknown.Percent("seq_0_movie", 50, 200), 25);
     EXPECT_EQ(unknown.Percent("seq_0_movie", 0, 0), 0);
+    // Whatever numbers the tool prints, the percent stays a percent.
+    constexpr int64_t kMax = INT64_MAX;
+    ScanProgress huge({kMax / 2, kMax / 2});
+    EXPECT_EQ(huge.Percent("seq_0_movie", kMax / 2, kMax / 2), 50);
+    EXPECT_EQ(huge.Percent("seq_1_movie", kMax, kMax / 2), 100);
+    EXPECT_EQ(unknown.Percent("seq_1_movie", kMax, 100), 100);
+    EXPECT_EQ(unknown.Percent("seq_2_movie", INT64_MIN, kMax), 0);
 
     const struct {
         int64_t position, size;
         int percent;
-    } writes[] = {{0, 920, 0}, {460, 920, 50}, {920, 920, 100}, {1070, 920, 100}, {5, 0, 0}};
+    } writes[] = {{0, 920, 0},
+                  {460, 920, 50},
+                  {920, 920, 100},
+                  {1070, 920, 100},
+                  {5, 0, 0},
+                  {int64_t{1} << 62, INT64_MAX, 50},
+                  {INT64_MAX - 1, INT64_MAX, 99}};
     for (const auto& w : writes) {
         EXPECT_EQ(WritePercent(w.position, w.size), w.percent) << w.position << "/" << w.size;
     }
@@ -70,13 +83,17 @@ TEST(VcdImageOutputTest, ScanningCountsOverAllItemsAndWritingStopsAtAHundred) {
 
 TEST(VcdImageOutputTest, TheDescriptionsSourcesReadBackAsTheWriterWasGiven) {
     CVideoCDXml xml;
+    // A name may hold what ends an element, or what begins one.
     xml.m_items = {"/v/Tom & Jerry/001.mpg", "/v/caf\xE9/002.mpg", "/v/M\xC3\xBAsica/003.mpg",
-                   "/v/\"<q>\"/004.mpg"};
+                   "/v/\"<q>\"/004.mpg", "/v/a>b/005.mpg", "/v/<sequence-item id='x'/>/006.mpg"};
     TempDir temp;
     ASSERT_EQ(xml.WriteDescription(temp / "vcd.xml"), 0);
     EXPECT_EQ(DescriptionSources(ReadFile(temp / "vcd.xml")), xml.m_items);
     EXPECT_EQ(DecodeXmlText("&lt;&#x41;&#66;&quot;&apos;&gt;&#9731;&bogus;"),
               "<AB\"'>\xE2\x98\x83&bogus;");
+    // Past the last character there is none to stand for.
+    EXPECT_EQ(DecodeXmlText("&#x10FFFF;&#x110000;&#4294967295;"),
+              "\xF4\x8F\xBF\xBF&#x110000;&#4294967295;");
 }
 
 TEST(VcdImageOutputTest, TheCueNamesTheBinBesideIt) {
