@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/PathUtils.h"
+
 namespace {
 
 bool Exists(const std::string& path) {
@@ -24,12 +26,7 @@ OutputFile::~OutputFile() {
 }
 
 std::string OutputFile::TemporaryName(const std::string& path, int pid) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-    return folder + "." + name + ".part-" + std::to_string(pid) + ext;
+    return PartialOutputName(path, pid);
 }
 
 bool OutputFile::Reserve(std::string* error) {
