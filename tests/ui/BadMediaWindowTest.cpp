@@ -8,12 +8,10 @@
 #include <random>
 
 #include "app/AppGlobals.h"
-#include "profiles/ProfileDatabase.h"
-#include "profiles/SettingsStore.h"
-#include "support/FakePrompter.h"
 #include "support/MediaTools.h"
 #include "support/Processes.h"
 #include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "ui/CConverterDlg.h"
 #include "ui/SourceRowsModel.h"
 
@@ -25,8 +23,9 @@ class BadMediaWindowTest : public QObject {
     Q_OBJECT
 
     TempDir runtime, temp, program, media;
-    AppGlobals globals;
-    FakePrompter prompter;
+    WindowFixture w;
+    AppGlobals& globals = w.globals;
+    FakePrompter& prompter = w.prompter;
 
     static std::string Refusal(const std::string& path, const char* reason) {
         return "    Fail in load the file:" + path + "\n\n    " + reason + "\n";
@@ -37,13 +36,7 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
         qputenv("TMPDIR", QByteArray::fromStdString(temp.path()));
         fs::create_symlink(PROGRAM_DIR "/rav", program / "rav");
-        std::string error;
-        QVERIFY(
-            LoadProfiles(PROGRAM_DIR "/dsp_data.dll", temp / "db.bin", globals.profiles, &error));
-        LoadSettings(program / "none", globals.profiles, {media.path(), media.path()},
-                     globals.settings, globals.choices);
-        globals.appName = globals.appTitle = "Bad Media Test";
-        globals.blockName = "Bad_Media_Test";
+        QVERIFY(w.Load("Bad Media Test", temp / "db.bin", media.path()));
 
         QVERIFY(MakeClip(media / "good.mp4", {.seconds = 4, .extra = {"-c:v", "mpeg4"}}));
         const std::string whole = ReadFile(media / "good.mp4");

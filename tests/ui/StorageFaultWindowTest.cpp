@@ -12,12 +12,10 @@
 
 #include "app/AppGlobals.h"
 #include "platform/IniFile.h"
-#include "profiles/ProfileDatabase.h"
 #include "profiles/SettingsStore.h"
-#include "support/FakePrompter.h"
 #include "support/MediaTools.h"
-#include "support/ProfileLookup.h"
 #include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "ui/CConverterDlg.h"
 #include "ui/SourceRowsModel.h"
 
@@ -30,21 +28,14 @@ class StorageFaultWindowTest : public QObject {
     Q_OBJECT
 
     TempDir runtime, temp, program, fakeProgram, media;
-    AppGlobals globals;
-    std::unique_ptr<CConverterDlg> dlg;
-    FakePrompter prompter;
+    WindowFixture w;
+    AppGlobals& globals = w.globals;
+    std::unique_ptr<CConverterDlg>& dlg = w.dlg;
+    FakePrompter& prompter = w.prompter;
 
     void Open(const std::string& folder, const std::string& outputFolder,
               const std::string& profile = "generic-mp4h264") {
-        dlg.reset();
-        prompter.shown.clear();
-        prompter.script.clear();
-        globals.settings.OutputFormat = ProfileIndexOf(globals.profiles, profile);
-        QVERIFY(globals.settings.OutputFormat >= 0);
-        globals.settings.OutputFolder = outputFolder;
-        dlg = std::make_unique<CConverterDlg>(globals, folder);
-        dlg->SetPrompter(&prompter);
-        dlg->show();
+        QVERIFY(w.Open(folder, outputFolder, profile));
     }
     void Add(std::initializer_list<std::string> names) {
         QStringList paths;
@@ -53,29 +44,6 @@ class StorageFaultWindowTest : public QObject {
         }
         dlg->AddPaths(paths);
         QCOMPARE(dlg->rows()->rowCount(), static_cast<int>(names.size()));
-    }
-    QStringList Statuses() const {
-        QStringList s;
-        for (int i = 0; i < dlg->rows()->rowCount(); ++i) {
-            s << dlg->rows()->Status(i);
-        }
-        return s;
-    }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> t;
-        for (const auto& s : prompter.shown) {
-            t.push_back(s.text);
-        }
-        return t;
-    }
-    // Every name in the folder, hidden ones included.
-    static std::vector<std::string> Entries(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
     }
     // Runs fn once, the first time the batch is busy with a row.
     void WhileBusy(std::function<void()> fn) {
@@ -95,13 +63,7 @@ private slots:
         qputenv("TMPDIR", QByteArray::fromStdString(temp.path()));
         fs::create_symlink(PROGRAM_DIR "/rav", program / "rav");
         fs::create_symlink(FAKE_TOOL, fakeProgram / "rav");
-        std::string error;
-        QVERIFY(
-            LoadProfiles(PROGRAM_DIR "/dsp_data.dll", temp / "db.bin", globals.profiles, &error));
-        LoadSettings(program / "none", globals.profiles, {media.path(), media.path()},
-                     globals.settings, globals.choices);
-        globals.appName = globals.appTitle = "Storage Fault Test";
-        globals.blockName = "Storage_Fault_Test";
+        QVERIFY(w.Load("Storage Fault Test", temp / "db.bin", media.path()));
         QVERIFY(MakeClip(media / "small.avi", {.extra = {"-c:v", "mpeg4"}}));
         fs::copy_file(media / "small.avi", media / "other.avi");
         QVERIFY(MakeClip(media / "big.avi",
@@ -129,8 +91,8 @@ private slots:
         dlg->OnConvert();
         fs::remove(program / "rav");
         fs::create_symlink(PROGRAM_DIR "/rav", program / "rav");
-        QCOMPARE(Statuses(), (QStringList{"OK", "Fail", "OK"}));
-        QCOMPARE(Entries(out.path()),
+        QCOMPARE(w.Statuses(), (QStringList{"OK", "Fail", "OK"}));
+        QCOMPARE(FolderEntries(out.path()),
                  (std::vector<std::string>{"big.mp4", "other.mp4", "small.mp4"}));
         QCOMPARE(ReadFile(out / "big.mp4"), std::string("the user's own"));
         for (const char* done : {"small.mp4", "other.mp4"}) {
@@ -170,13 +132,13 @@ private slots:
         Open(program.path(), folder);
         Add({"small.avi", "other.avi"});
         dlg->OnConvert();
-        QCOMPARE(Statuses(), statuses);
-        QCOMPARE(Texts(), texts);
+        QCOMPARE(w.Statuses(), statuses);
+        QCOMPARE(w.Texts(), texts);
         QVERIFY(!dlg->busy());
         if (how == "file") {
             QCOMPARE(ReadFile(place / "plain"), std::string("a file, not a folder"));
         } else if (how == "mode") {
-            QCOMPARE(Entries(folder), std::vector<std::string>{});
+            QCOMPARE(FolderEntries(folder), std::vector<std::string>{});
         }
     }
 
@@ -215,8 +177,8 @@ private slots:
             }
         });
         dlg->OnConvert();
-        QCOMPARE(Statuses(), (QStringList{"Fail", "Fail"}));
-        QCOMPARE(Texts(),
+        QCOMPARE(w.Statuses(), (QStringList{"Fail", "Fail"}));
+        QCOMPARE(w.Texts(),
                  std::vector<std::string>{"Fail to delete temp folder:" + tempFolder +
                                           "\nPlease delete it by yourself to try again.\n"});
         QCOMPARE(ReadFile(mine / "precious.txt"), std::string("keep"));
@@ -224,10 +186,10 @@ private slots:
         prompter.shown.clear();
         dlg->rows()->SetChecked(0, true);
         dlg->OnConvert();
-        QCOMPARE(Texts(),
+        QCOMPARE(w.Texts(),
                  std::vector<std::string>{"Fail to delete the temp folder:" + tempFolder +
                                           "\nPlease delete it by yourself then try again.\n"});
-        QCOMPARE(Statuses(), (QStringList{"Fail", "Fail"}));  // nothing ran
+        QCOMPARE(w.Statuses(), (QStringList{"Fail", "Fail"}));  // nothing ran
         QCOMPARE(ReadFile(mine / "precious.txt"), std::string("keep"));
 
         if (link) {
@@ -238,10 +200,10 @@ private slots:
         prompter.shown.clear();
         dlg->rows()->SetChecked(0, true);
         dlg->OnConvert();
-        QCOMPARE(Statuses(), (QStringList{"Fail", "Fail"}));
-        QCOMPARE(Texts(), std::vector<std::string>{});
+        QCOMPARE(w.Statuses(), (QStringList{"Fail", "Fail"}));
+        QCOMPARE(w.Texts(), std::vector<std::string>{});
         QVERIFY(!fs::exists(tempPath));
-        QCOMPARE(Entries(mine.path()), std::vector<std::string>{"precious.txt"});
+        QCOMPARE(FolderEntries(mine.path()), std::vector<std::string>{"precious.txt"});
     }
 
     // A save that fails keeps the values in memory; the next save, once the file can be

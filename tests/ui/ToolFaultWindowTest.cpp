@@ -11,16 +11,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/AppGlobals.h"
-#include "profiles/ProfileDatabase.h"
-#include "profiles/SettingsStore.h"
-#include "support/FakePrompter.h"
 #include "support/MediaTools.h"
 #include "support/Processes.h"
-#include "support/ProfileLookup.h"
 #include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "ui/CConverterDlg.h"
-#include "ui/COutputFormatPanel.h"
 #include "ui/SourceRowsModel.h"
 
 namespace fs = std::filesystem;
@@ -31,24 +26,16 @@ class ToolFaultWindowTest : public QObject {
     Q_OBJECT
 
     TempDir runtime, temp, program, fakeProgram, media, bin;
-    AppGlobals globals;
-    std::unique_ptr<CConverterDlg> dlg;
-    FakePrompter prompter;
+    WindowFixture w;
+    std::unique_ptr<CConverterDlg>& dlg = w.dlg;
+    FakePrompter& prompter = w.prompter;
     std::vector<ProcessEntry> seen;  // everything below the test while a tool ran
     QByteArray savedPath;
 
     void Open(const std::string& folder, const std::string& outputFolder,
               const std::string& profile = "generic-mp4h264") {
-        dlg.reset();
-        globals.settings.OutputFormat = ProfileIndex(profile);
-        QVERIFY(globals.settings.OutputFormat >= 0);
-        prompter.shown.clear();
-        prompter.script.clear();
         seen.clear();
-        globals.settings.OutputFolder = outputFolder;
-        dlg = std::make_unique<CConverterDlg>(globals, folder);
-        dlg->SetPrompter(&prompter);
-        dlg->show();
+        QVERIFY(w.Open(folder, outputFolder, profile));
         // Samples the processes each time the window handles its timers, which it does only
         // while it pumps.
         auto* watch = new QTimer(dlg.get());
@@ -104,17 +91,6 @@ class ToolFaultWindowTest : public QObject {
         }
         QVERIFY2(inSessions.empty(), Describe(inSessions).c_str());
     }
-    static std::vector<std::string> Entries(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    int ProfileIndex(const std::string& shortname) const {
-        return ProfileIndexOf(globals.profiles, shortname);
-    }
     SourceItem Item(const std::string& path) const {
         SourceItem item;
         item.path = path;
@@ -138,13 +114,7 @@ private slots:
             fs::create_symlink(std::string(PROGRAM_DIR "/") + tool, program / tool);
         }
         fs::create_symlink(FAKE_TOOL, fakeProgram / "rav");
-        std::string error;
-        QVERIFY(
-            LoadProfiles(PROGRAM_DIR "/dsp_data.dll", temp / "db.bin", globals.profiles, &error));
-        LoadSettings(program / "none", globals.profiles, {media.path(), media.path()},
-                     globals.settings, globals.choices);
-        globals.appName = globals.appTitle = "Tool Fault Test";
-        globals.blockName = "Tool_Fault_Test";
+        QVERIFY(w.Load("Tool Fault Test", temp / "db.bin", media.path()));
         // Long enough that a run is still going when the test acts on it.
         QVERIFY(MakeClip(media / "long.avi",
                          {.seconds = 20, .width = 320, .height = 240, .extra = {"-c:v", "mpeg4"}}));
@@ -193,18 +163,20 @@ private slots:
         QVERIFY(!dlg->busy());
         VerifyNothingLeft();
         // Not even a hidden half-written file.
-        QCOMPARE(Entries(out.path()), std::vector<std::string>{});
+        QCOMPARE(FolderEntries(out.path()), std::vector<std::string>{});
     }
 
     void aToolThatDiesOrNeverReportsFailsItsRow_data() {
         QTest::addColumn<QString>("options");
         QTest::newRow("never writes status") << "-progress 0,3000,6000 -interval 100 -no-status";
-        QTest::newRow("killed mid-run") << "-progress 0,3000,6000 -interval 100 -crash";
+        QTest::newRow("killed mid-run")
+            << "-progress 0,3000,6000 -interval 100 -leave-partial -crash";
     }
     void aToolThatDiesOrNeverReportsFailsItsRow() {
         QFETCH(QString, options);
         qputenv("FAKE_TOOL_OPTIONS", options.toUtf8());
-        Open(fakeProgram.path(), media / "out/");
+        TempDir out;
+        Open(fakeProgram.path(), out.path());
         dlg->rows()->Append(Item(media / "a.avi"));
         dlg->rows()->Append(Item(media / "b.avi"));
         dlg->OnConvert();
@@ -212,6 +184,7 @@ private slots:
         QCOMPARE(dlg->rows()->Status(1), QString("Fail"));
         QVERIFY(prompter.shown.empty());
         VerifyNothingLeft();
+        QCOMPARE(FolderEntries(out.path()), std::vector<std::string>{});
     }
 
     // The window goes on painting and ticking while the tool hangs, and its Stop button ends it.
