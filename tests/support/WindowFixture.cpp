@@ -1,5 +1,7 @@
 #include "support/WindowFixture.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -17,7 +19,9 @@ bool WindowFixture::Load(const std::string& appName, const std::string& scratch,
     LoadSettings(folder + "no-settings-here", globals.profiles, {folder, folder}, globals.settings,
                  globals.choices);
     globals.appName = globals.appTitle = appName;
-    globals.blockName = appName;
+    // The block's name is one namespace for all of the user's processes: the process number
+    // keeps runs of the same test elsewhere on the machine apart.
+    globals.blockName = appName + " " + std::to_string(::getpid());
     std::replace(globals.blockName.begin(), globals.blockName.end(), ' ', '_');
     return true;
 }

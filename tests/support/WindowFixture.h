@@ -12,8 +12,9 @@
 // The main window on the shipped profile database, its message boxes answered by a script.
 class WindowFixture {
 public:
-    // The database, the default settings (both folders `folder`) and the names; false when the
-    // database cannot be read. scratch is a file name the readable copy may take.
+    // The database, the default settings (both folders `folder`) and the names, the block's made
+    // unique; false when the database cannot be read. scratch is a file name the readable copy
+    // may take.
     bool Load(const std::string& appName, const std::string& scratch, const std::string& folder);
     // A fresh window on the program folder with that profile and output folder; false when the
     // profile is not in the database.
