@@ -119,9 +119,11 @@ private slots:
         QVERIFY(MakeClip(media / "long.avi",
                          {.seconds = 20, .width = 320, .height = 240, .extra = {"-c:v", "mpeg4"}}));
         QVERIFY(MakeClip(media / "A.mpg", {.extra = {"-c:v", "mpeg1video", "-c:a", "mp2"}}));
-        // The authoring tool's own helper, standing in for one that never finishes.
-        WriteFile(bin / "dvdauthor", "#!/bin/sh\nexec sleep 600\n");
-        fs::permissions(bin / "dvdauthor", fs::perms::owner_all);
+        // The authoring tools' own helpers, standing in for ones that never finish.
+        for (const char* helper : {"dvdauthor", "vcdxbuild"}) {
+            WriteFile(bin / helper, "#!/bin/sh\nexec sleep 600\n");
+            fs::permissions(bin / helper, fs::perms::owner_all);
+        }
         savedPath = qgetenv("PATH");
     }
     void cleanup() {
@@ -235,18 +237,31 @@ private slots:
         QVERIFY(!fs::exists(out / "converted/source.mp4"));
     }
 
-    // The DVD authoring tool's helper never finishes; the tool is killed or stopped. No image is
+    // An authoring tool's helper never finishes; the tool is killed or stopped. No image is
     // announced and the helper does not outlive the tool.
     void anAuthoringToolKilledOrStoppedLeavesNothingRunning_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("tool");
         QTest::addColumn<bool>("stop");
-        QTest::newRow("killed") << false;
-        QTest::newRow("stopped") << true;
+        QTest::addColumn<QString>("failure");
+        for (const bool stop : {false, true}) {
+            const char* how = stop ? " stopped" : " killed";
+            QTest::newRow(qPrintable(QString("dvdimage") + how))
+                << "disc-dvdimg"
+                << "dvdimage" << stop << "Create DVD image failed!\n";
+            QTest::newRow(qPrintable(QString("vcdimage") + how))
+                << "disc-vcdimg"
+                << "vcdimage" << stop << "Create VCD/SVCD image failed!\n";
+        }
     }
     void anAuthoringToolKilledOrStoppedLeavesNothingRunning() {
+        QFETCH(QString, profile);
+        QFETCH(QString, tool);
         QFETCH(bool, stop);
+        QFETCH(QString, failure);
         TempDir out;
         qputenv("PATH", QByteArray::fromStdString(bin.path()) + ":" + savedPath);
-        Open(program.path(), out.path(), "disc-dvdimg");
+        Open(program.path(), out.path(), profile.toStdString());
         dlg->AddPaths({QString::fromStdString(media / "A.mpg")});
         QCOMPARE(dlg->rows()->rowCount(), 1);
         prompter.shown.clear();
@@ -262,23 +277,20 @@ private slots:
                 if (stop) {
                     dlg->OnStopButton();
                     acted = true;
-                } else if (const auto tool = Find(DescendantsOf(::getpid()), "dvdimage")) {
-                    acted = ::kill(tool->pid, SIGKILL) == 0;
+                } else if (const auto t = Find(DescendantsOf(::getpid()), tool.toStdString())) {
+                    acted = ::kill(t->pid, SIGKILL) == 0;
                 }
             });
         dlg->OnConvert();
         QVERIFY(acted);
         QCOMPARE(dlg->rows()->Status(0), QString("OK"));  // the conversion itself went well
-        std::vector<std::string> texts;
-        for (const auto& s : prompter.shown) {
-            texts.push_back(s.text);
-        }
+        const std::vector<std::string> texts = w.Texts();
         if (stop) {
             QCOMPARE(texts, (std::vector<std::string>{"\n  Are you sure?         \n\n",
                                                       "\n      Aborted by user!      \n"}));
         } else {
-            QCOMPARE(texts,
-                     std::vector<std::string>{"Create DVD image failed!\n" + out / "MyDisc"});
+            QCOMPARE(texts.size(), size_t(1));
+            QVERIFY2(texts[0].rfind(failure.toStdString() + out.path(), 0) == 0, texts[0].c_str());
         }
         QVERIFY(!fs::exists(out / "__tempFolder__"));
         VerifyNothingLeft();
