@@ -150,14 +150,21 @@ private slots:
         Open(program.path(), out.path());
         dlg->rows()->Append(Item(media / "long.avi"));
         bool killed = false;
-        WhenBusyAnd([this] { return dlg->rows()->Status(0).endsWith('%'); },
-                    [&] {
-                        const std::vector<ProcessEntry> now = DescendantsOf(::getpid());
-                        Record(now);
-                        if (const auto p = Find(now, victim.toStdString())) {
-                            killed = ::kill(p->pid, SIGKILL) == 0;
-                        }
-                    });
+        // Once the encoder is at work on the unfinished file; the window takes part in the
+        // encoder's run at its slices, and the run lasts a good many of them.
+        WhenBusyAnd(
+            [&] {
+                const std::vector<ProcessEntry> now = DescendantsOf(::getpid());
+                Record(now);
+                const std::vector<std::string> files = FolderEntries(out.path());
+                return Find(now, "ffmpeg") && files.size() == 1 &&
+                       files[0].rfind(".long.mp4.part-", 0) == 0;
+            },
+            [&] {
+                if (const auto p = Find(DescendantsOf(::getpid()), victim.toStdString())) {
+                    killed = ::kill(p->pid, SIGKILL) == 0;
+                }
+            });
         dlg->OnConvert();
         QVERIFY(killed);
         QCOMPARE(dlg->rows()->Status(0), QString("Fail"));
