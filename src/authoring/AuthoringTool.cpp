@@ -82,7 +82,8 @@ ProgramOutcome RunProgramByLines(const std::vector<std::string>& argv,
                                  const std::function<bool()>& shouldStop) {
     ProgramOutcome outcome;
     ChildProcess child;
-    if (!child.Start(argv, &outcome.error, true)) {
+    // Killed with the tool, so a tool that dies cannot leave its helper at work.
+    if (!child.Start(argv, &outcome.error, true, true)) {
         return outcome;
     }
     outcome.started = true;

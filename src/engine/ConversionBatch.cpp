@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "engine/ArgumentText.h"
@@ -35,6 +36,21 @@ void ConversionBatch::PrepareBlock(int32_t totalSeconds) {
     c_.block->status = EngineBlock::kStatusFailed;
     c_.block->cpuUsage = c_.globals->settings.CPUUsage;
     c_.block->totalSeconds = totalSeconds;
+}
+
+bool ConversionBatch::RunEngine(const std::string& arguments, const std::string& output,
+                                int hotRow) {
+    // A second back, so the file system's coarser clock cannot date the engine's file earlier.
+    const int64_t started = static_cast<int64_t>(std::time(nullptr)) - 1;
+    if (!c_.runner->StartTool(c_.enginePath, arguments)) {
+        return false;
+    }
+    if (hotRow >= 0) {
+        c_.window->SetHotRow(hotRow);
+    }
+    c_.runner->WaitForTool(50);
+    RemoveFileMadeSince(PartialOutputName(output, c_.runner->lastPid()), started);
+    return true;
 }
 
 void ConversionBatch::RunBatch() {
@@ -130,11 +146,9 @@ void ConversionBatch::RunBatch() {
                                       c_.windowsFolder};
         const std::string arguments =
             BuildEngineArguments(in, *c_.script, *c_.prompter, g.appTitle);
-        if (!c_.runner->StartTool(c_.enginePath, arguments)) {
+        if (!RunEngine(arguments, output, row)) {
             break;
         }
-        w.SetHotRow(row);
-        c_.runner->WaitForTool(50);
         if (ReadAbortRequest(*c_.block) == 1) {
             w.SetStatus(row, "Abortive");
             break;
@@ -233,11 +247,8 @@ int32_t ConversionBatch::JoinVideos(const ProfileRecord& profile) {
         } else {
             Message("Fail to move the video file");
         }
-    } else {
-        if (!c_.runner->StartTool(c_.enginePath, text)) {
-            return c_.block->status;
-        }
-        c_.runner->WaitForTool(50);
+    } else if (!RunEngine(text, output, -1)) {
+        return c_.block->status;
     }
     w.UpdateTotals();
     if (c_.block->status == EngineBlock::kStatusFailed) {

@@ -65,6 +65,9 @@ private:
     void SetBusy(bool busy);
     void Message(const std::string& text);
     void PrepareBlock(int32_t totalSeconds);
+    // Starts the engine, shows hotRow (unless -1) once it runs and waits for it; false when it
+    // could not start. What a run that died left half-written is removed.
+    bool RunEngine(const std::string& arguments, const std::string& output, int hotRow);
     // The joiner edition's merge of the pieces, or of the sources themselves; the block status.
     int32_t JoinVideos(const ProfileRecord& profile);
 

@@ -28,6 +28,8 @@ public:
     // Returns once the tool has ended, pumping messages between slices.
     void WaitForTool(int sliceMs);
     bool toolRunning() const { return process_.running(); }
+    // The process number of the last tool started, -1 before any.
+    int lastPid() const { return process_.pid(); }
 
 private:
     Prompter& prompter_;

@@ -221,18 +221,23 @@ bool IniDocument::Save(const std::string& path) const {
         if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
             return true;
         }
+        // A write that failed beside the file (a full disk) would fail on it too, after
+        // cutting it short: the old file stays.
         ::unlink(temp.c_str());
-        if (ok) {
-            return false;
-        }
+        return false;
     }
-    // The folder may refuse new files while the file itself is writable.
-    const int direct = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (errno != EACCES && errno != EPERM) {
+        return false;
+    }
+    // The folder refuses new files while the file itself may be writable: write over it, and
+    // cut it to the new length only once all of it is there.
+    const int direct = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (direct < 0) {
         return false;
     }
-    const bool ok = WriteAll(direct, text);
-    return ::close(direct) == 0 && ok;
+    bool ok = WriteAll(direct, text) && ::ftruncate(direct, static_cast<off_t>(text.size())) == 0;
+    ok = ::close(direct) == 0 && ok;
+    return ok;
 }
 
 int IniDocument::FindSection(std::string_view section) const {

@@ -37,6 +37,14 @@ std::string FormatByteSize(uint64_t bytes);
 int MoveFileNoReplace(const std::string& from, const std::string& to);
 // Removes the folder (trailing '/') and everything below it, never following links; 1 when gone.
 int DeleteFolderTree(const std::string& folder);
+// Where a tool of the given process writes an output until it is complete:
+// "<folder>/.<name>.part-<pid><ext>", in the same folder so the final move stays on one file
+// system, with the same extension so a format chosen by extension still is. A name too long for
+// that is cut so that the whole stays within 255 bytes.
+std::string PartialOutputName(const std::string& path, int pid);
+// Removes a regular file last changed at or after that time (seconds since 1970), so a file that
+// stood there before cannot go; links are not followed. 1 when removed.
+int RemoveFileMadeSince(const std::string& path, int64_t sinceSeconds);
 
 std::string FormatDuration(double seconds);
 std::string FormatDurationCompact(double seconds);

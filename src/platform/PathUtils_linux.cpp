@@ -161,6 +161,14 @@ int DeleteFolderTree(const std::string& folder) {
     return ec ? 0 : 1;
 }
 
+int RemoveFileMadeSince(const std::string& path, int64_t sinceSeconds) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime < sinceSeconds) {
+        return 0;
+    }
+    return ::unlink(path.c_str()) == 0 ? 1 : 0;
+}
+
 int GetWindowsMajorVersion() {
     return 0;
 }

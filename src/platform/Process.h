@@ -10,6 +10,10 @@ int CurrentProcessId();
 // reason to die.
 void HandleStopSignals(void (*handler)(int));
 
+// For a child between fork and exec (safe there): ignored signals and the mask survive exec, and
+// a program expects the defaults.
+void RestoreDefaultSignals();
+
 // A started child process, without a shell and without a terminal.
 class ChildProcess {
 public:
@@ -20,9 +24,10 @@ public:
 
     // argv[0] is the program's path (a bare name is looked up in PATH); false with the reason in
     // *error when it cannot start. With captureOutput the child's standard output and error go
-    // to one pipe that ReadOutput drains; otherwise they are this process's own.
-    bool Start(const std::vector<std::string>& argv, std::string* error,
-               bool captureOutput = false);
+    // to one pipe that ReadOutput drains; otherwise they are this process's own. With
+    // endsWithParent the system kills the child when this process dies, however it dies.
+    bool Start(const std::vector<std::string>& argv, std::string* error, bool captureOutput = false,
+               bool endsWithParent = false);
     // Waits at most sliceMs for captured output and appends what came to *text. False once the
     // output is over (every writer closed it) or none is captured.
     bool ReadOutput(int sliceMs, std::string* text);

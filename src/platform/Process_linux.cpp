@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,8 +39,85 @@ ChildProcess::~ChildProcess() {
     }
 }
 
+void RestoreDefaultSignals() {
+    for (int s = 1; s < NSIG; ++s) {
+        if (s != SIGKILL && s != SIGSTOP) {
+            ::signal(s, SIG_DFL);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+namespace {
+
+// The child's side of a start that must not outlive this process: what posix_spawn does, plus the
+// parent-death signal. Only calls that are safe between fork and exec.
+[[noreturn]] void ExecEndingWithParent(char* const* args, bool bare, int output, pid_t parent,
+                                       int report) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have gone before the signal was asked for.
+    if (::getppid() != parent) {
+        ::_exit(127);
+    }
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != 0) {
+        ::dup2(null, 0);
+        ::close(null);
+    }
+    if (output >= 0) {
+        ::dup2(output, 1);
+        ::dup2(output, 2);
+    }
+    RestoreDefaultSignals();
+    if (bare) {
+        ::execvp(args[0], args);
+    } else {
+        ::execv(args[0], args);
+    }
+    const int e = errno;
+    [[maybe_unused]] const ssize_t w = ::write(report, &e, sizeof e);
+    ::_exit(127);
+}
+
+// fork and exec with the parent-death signal; 0 or the error number, as posix_spawn answers.
+int SpawnEndingWithParent(pid_t* pid, char* const* args, bool bare, int output) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ExecEndingWithParent(args, bare, output, parent, report[1]);
+    }
+    ::close(report[1]);
+    if (child < 0) {
+        const int e = errno;
+        ::close(report[0]);
+        return e;
+    }
+    int e = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &e, sizeof e);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof e)) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return e != 0 ? e : ENOEXEC;
+    }
+    *pid = child;
+    return 0;
+}
+
+}  // namespace
+
 bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* error,
-                         bool captureOutput) {
+                         bool captureOutput, bool endsWithParent) {
     if (argv.empty()) {
         *error = "no program";
         return false;
@@ -55,31 +133,36 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* erro
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // No terminal and no input: the tool talks only through its arguments, the block and the port.
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (captureOutput) {
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
     pid_t pid = -1;
     // A bare name is looked up in PATH, as a shell would; a path is taken as it is.
     const bool bare = argv[0].find('/') == std::string::npos;
-    const int rc = bare ? ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
-                        : ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    int rc = 0;
+    if (endsWithParent) {
+        rc = SpawnEndingWithParent(&pid, args.data(), bare, pipeFds[1]);
+    } else {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // No terminal and no input: the tool talks only through its arguments, the block and
+        // the port.
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (captureOutput) {
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+        }
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(
+            &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        rc = bare ? ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
+                  : ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
     if (captureOutput) {
         ::close(pipeFds[1]);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "engine/ArgumentText.h"
 #include "platform/PathUtils.h"
@@ -45,10 +46,13 @@ int MediaProbe::RunIdentification(const std::string& input) {
         return 0;  // the test encode would land in the current folder
     }
     const std::string output = c_.tempFolder + "test.mpg";
+    const int64_t started = static_cast<int64_t>(std::time(nullptr)) - 1;
     if (!c_.runner->StartTool(c_.enginePath, IdentifyArguments(c_.blockName, input, output))) {
         return -1;  // not started
     }
     c_.runner->WaitForTool(50);
+    // An engine that died leaves its unfinished file under the name it writes to first.
+    RemoveFileMadeSince(PartialOutputName(output, c_.runner->lastPid()), started);
     if (FileExists(output)) {
         std::remove(output.c_str());
     }

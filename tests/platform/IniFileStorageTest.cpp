@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
@@ -249,3 +252,23 @@ TEST(IniFileTest, RandomBytesFileIsAnsweredNotCrashedOn) {
 }
 
 }  // namespace
+
+// A disk that fills while the settings are written, played by a file-size limit: the save fails,
+// the old file stays whole and no temporary file is left.
+TEST(IniFileTest, AFullDiskLeavesTheOldFileWhole) {
+    TempDir dir;
+    const std::string path = dir / "s.ini";
+    const std::string before = "[main]\nOutputFolder=/old/\n";
+    WriteFile(path, before);
+    const int saved = RunInChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        IniDocument doc(before);
+        doc.SetString("main", "Notes", std::string(10000, 'x'));
+        return doc.Save(path) ? 1 : 0;
+    });
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"s.ini"});
+}

@@ -1,5 +1,6 @@
 #include "platform/PathUtils.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,3 +310,37 @@ TEST(PathUtilsTest, AppFolderHoldsThisTestProgram) {
 }
 
 }  // namespace
+
+// What a dead tool left is removed; what stood there before, a link or a folder never is.
+TEST(PathUtilsTest, RemoveFileMadeSinceTakesOnlyAFreshRegularFile) {
+    TempDir dir;
+    WriteFile(dir / "target", "keep");
+    const int64_t now = static_cast<int64_t>(::time(nullptr));
+    struct Case {
+        const char* name;
+        const char* kind;  // file, old file, link, folder
+        int removed;
+    } cases[] = {
+        {"fresh", "file", 1},    {"older", "old file", 0}, {"link", "link", 0},
+        {"folder", "folder", 0}, {"missing", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        const std::string kind = c.kind;
+        if (kind == "file" || kind == "old file") {
+            WriteFile(path, "partial");
+        }
+        if (kind == "old file") {
+            const timespec times[2] = {{now - 3600, 0}, {now - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        } else if (kind == "link") {
+            ASSERT_EQ(::symlink((dir / "target").c_str(), path.c_str()), 0);
+        } else if (kind == "folder") {
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        }
+        EXPECT_EQ(RemoveFileMadeSince(path, now - 1), c.removed);
+        EXPECT_EQ(Exists(path), c.removed == 0 && !kind.empty());
+    }
+    EXPECT_EQ(ReadFile(dir / "target"), "keep");
+}

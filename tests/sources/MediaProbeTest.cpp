@@ -149,6 +149,9 @@ protected:
     void ExpectNoLeftovers() {
         EXPECT_FALSE(Exists(tempFolder + "test.mpg"));
         EXPECT_FALSE(Exists(script.path()));
+        for (const auto& e : std::filesystem::directory_iterator(tempFolder)) {
+            EXPECT_NE(e.path().filename().string().rfind(".test.mpg.part-", 0), 0u) << e.path();
+        }
     }
 };
 
@@ -200,6 +203,8 @@ TEST_F(MediaProbeTest, TheRoadTakenByDecodeEngineAndWhatTheEngineCanRead) {
         // An engine that ends without a word has not identified the file.
         {0, "-no-status", 2, kDamaged},
         {1, "-crash", 1, kChange},
+        // Nor one that dies half-way; what it began writing goes.
+        {0, "-leave-partial -progress 10 -crash", 2, kDamaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.decodeEngine) + " " + c.engine);

@@ -10,6 +10,8 @@
 //                                          be read, as an engine that reads only through it
 //             [-ok-when-not-script]        status 0 only when the input does not end in ".tvk"
 //             [-write-output]              creates the -o file; failing that, status 1
+//             [-leave-partial]             writes into the engine's unfinished name for -o, as
+//                                          an engine does until its output is complete
 //             [-record FILE]               appends the arguments exactly as received (read them
 //                                          with RecordedRuns)
 //             [-copy-input FILE]           copies what the input holds to FILE
@@ -34,6 +36,7 @@
 #include "engine/ArgumentText.h"
 #include "engine/EngineBlock.h"
 #include "platform/MessagePort.h"
+#include "platform/PathUtils.h"
 #include "platform/SharedMemory.h"
 
 namespace {
@@ -139,7 +142,7 @@ int main(int argc, char** argv) {
     std::vector<int> progress;
     int stage = 0, interval = 20, status = 0;
     bool writeStatus = true, waitAbort = false, crash = false;
-    bool okWhenScript = false, okWhenNotScript = false, writeOutput = false;
+    bool okWhenScript = false, okWhenNotScript = false, writeOutput = false, leavePartial = false;
     const std::size_t n = args.size();
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& a = args[i];
@@ -181,6 +184,8 @@ int main(int argc, char** argv) {
             okWhenNotScript = true;
         } else if (a == "-write-output") {
             writeOutput = true;
+        } else if (a == "-leave-partial") {
+            leavePartial = true;
         } else if (a == "-record" && hasValue) {
             record = args[++i];
         } else if (a == "-copy-input" && hasValue) {
@@ -220,6 +225,9 @@ int main(int argc, char** argv) {
     }
     if (okWhenNotScript) {
         status = EndsWith(input, ".tvk") ? 1 : 0;
+    }
+    if (leavePartial && !output.empty()) {
+        std::ofstream(PartialOutputName(output, ::getpid()), std::ios::binary) << "unfinished";
     }
     if (writeOutput && !std::ofstream(output, std::ios::binary | std::ios::trunc).good()) {
         status = 1;

@@ -11,6 +11,7 @@
 #include "profiles/SettingsStore.h"
 #include "support/FakePrompter.h"
 #include "support/MediaTools.h"
+#include "support/ProfileLookup.h"
 #include "support/TempDir.h"
 #include "ui/CConverterDlg.h"
 #include "ui/SourceRowsModel.h"
@@ -27,13 +28,7 @@ class JoinWindowTest : public QObject {
     FakePrompter prompter;
 
     int Profile(const std::string& shortname) const {
-        for (int i = 0; i < globals.profiles.count(); ++i) {
-            if (globals.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
-                shortname) {
-                return i;
-            }
-        }
-        return -1;
+        return ProfileIndexOf(globals.profiles, shortname);
     }
     void Open(const std::string& shortname, std::initializer_list<const char*> clips) {
         dlg.reset();

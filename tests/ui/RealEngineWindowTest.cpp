@@ -20,6 +20,7 @@
 #include "profiles/SettingsStore.h"
 #include "support/FakePrompter.h"
 #include "support/MediaTools.h"
+#include "support/ProfileLookup.h"
 #include "support/TempDir.h"
 #include "support/WhenOpen.h"
 #include "ui/CConverterDlg.h"
@@ -56,13 +57,7 @@ class RealEngineWindowTest : public QObject {
         return p;
     }
     int ProfileIndex(const std::string& shortname) const {
-        for (int i = 0; i < globals.profiles.count(); ++i) {
-            if (globals.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
-                shortname) {
-                return i;
-            }
-        }
-        return -1;
+        return ProfileIndexOf(globals.profiles, shortname);
     }
 
 private slots:

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
+#include "platform/PathUtils.h"
 
-constexpr std::size_t kNameMax = 255;
+namespace {
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -26,18 +26,7 @@ OutputFile::~OutputFile() {
 }
 
 std::string OutputFile::TemporaryName(const std::string& path, int pid) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-    const std::string tail = ".part-" + std::to_string(pid) + ext;
-    // The added dot and tail must not push a name that fits past what a folder entry holds.
-    std::string base = name;
-    if (1 + base.size() + tail.size() > kNameMax) {
-        base.resize(kNameMax > tail.size() + 1 ? kNameMax - tail.size() - 1 : 0);
-    }
-    return folder + "." + base + tail;
+    return PartialOutputName(path, pid);
 }
 
 bool OutputFile::Reserve(std::string* error) {

@@ -11,9 +11,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // "<folder>/.<name>.part-<pid><ext>": the same folder, so the move stays on one file
-    // system, and the same extension, so a muxer chosen by extension still is. A name too
-    // long for that is cut so that the whole stays within 255 bytes.
+    // PartialOutputName: the window removes it after a run that died before it could.
     static std::string TemporaryName(const std::string& path, int pid);
 
     // Fails when the output already exists (even as a dangling link) or the temporary file

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/Process.h"
+
 namespace {
 
 void CloseFd(int* fd) {
@@ -52,15 +54,7 @@ bool ReadAvailable(int fd, std::string* to) {
             ::fcntl(target, F_SETFD, 0);
         }
     }
-    // Ignored signals and the mask survive exec; the programs expect the defaults.
-    for (int s = 1; s < NSIG; ++s) {
-        if (s != SIGKILL && s != SIGSTOP) {
-            ::signal(s, SIG_DFL);
-        }
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    RestoreDefaultSignals();
     ::execvp(args[0], args.data());
     const int e = errno;
     [[maybe_unused]] ssize_t w = ::write(report, &e, sizeof e);

@@ -1,0 +1,252 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/AppGlobals.h"
+#include "platform/IniFile.h"
+#include "profiles/SettingsStore.h"
+#include "support/MediaTools.h"
+#include "support/TempDir.h"
+#include "support/WhenOpen.h"
+#include "support/WindowFixture.h"
+#include "ui/CConverterDlg.h"
+#include "ui/SourceRowsModel.h"
+
+namespace fs = std::filesystem;
+
+// Storage that refuses, through the real window: a disk that fills, an output folder nothing can
+// be written to, a temp folder that cannot go and a settings file that cannot be written. Every
+// failure shows, and no file that stood before is lost or overwritten.
+class StorageFaultWindowTest : public QObject {
+    Q_OBJECT
+
+    TempDir runtime, temp, program, fakeProgram, media;
+    WindowFixture w;
+    AppGlobals& globals = w.globals;
+    std::unique_ptr<CConverterDlg>& dlg = w.dlg;
+    FakePrompter& prompter = w.prompter;
+
+    void Open(const std::string& folder, const std::string& outputFolder,
+              const std::string& profile = "generic-mp4h264") {
+        QVERIFY(w.Open(folder, outputFolder, profile));
+    }
+    void Add(std::initializer_list<std::string> names) {
+        QStringList paths;
+        for (const std::string& n : names) {
+            paths << QString::fromStdString(media / n);
+        }
+        dlg->AddPaths(paths);
+        QCOMPARE(dlg->rows()->rowCount(), static_cast<int>(names.size()));
+    }
+    // Runs fn once, the first time the batch is busy with a row.
+    void WhileBusy(std::function<void()> fn) {
+        auto* timer = new QTimer(dlg.get());
+        connect(timer, &QTimer::timeout, [this, timer, fn] {
+            if (dlg->busy()) {
+                timer->stop();
+                fn();
+            }
+        });
+        timer->start(10);
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
+        qputenv("TMPDIR", QByteArray::fromStdString(temp.path()));
+        fs::create_symlink(PROGRAM_DIR "/rav", program / "rav");
+        fs::create_symlink(FAKE_TOOL, fakeProgram / "rav");
+        QVERIFY(w.Load("Storage Fault Test", temp / "db.bin", media.path()));
+        QVERIFY(MakeClip(media / "small.avi", {.extra = {"-c:v", "mpeg4"}}));
+        fs::copy_file(media / "small.avi", media / "other.avi");
+        QVERIFY(MakeClip(media / "big.avi",
+                         {.seconds = 20, .width = 320, .height = 240, .extra = {"-c:v", "mpeg4"}}));
+    }
+    void cleanup() {
+        dlg.reset();
+        qunsetenv("FAKE_TOOL_OPTIONS");
+    }
+
+    // The engine and its encoder may write files of at most about 1 MB, so the big clip's output
+    // cannot be finished while the small ones' can.
+    void aDiskThatFillsFailsThatRowOnlyAndKeepsEveryOtherFile() {
+        TempDir out, limited;
+        WriteFile(out / "big.mp4", "the user's own");
+        // In blocks of 512 bytes (or 1024, as some shells count): both between the outputs.
+        WriteFile(limited / "rav",
+                  "#!/bin/sh\nulimit -f 2000 || exit 1\nexec " PROGRAM_DIR "/rav \"$@\"\n");
+        fs::permissions(limited / "rav", fs::perms::owner_all);
+        Open(program.path(), out.path());
+        Add({"small.avi", "big.avi", "other.avi"});
+        // Identified by the engine without a limit; converted by the limited one.
+        fs::remove(program / "rav");
+        fs::create_symlink(limited / "rav", program / "rav");
+        dlg->OnConvert();
+        fs::remove(program / "rav");
+        fs::create_symlink(PROGRAM_DIR "/rav", program / "rav");
+        QCOMPARE(w.Statuses(), (QStringList{"OK", "Fail", "OK"}));
+        QCOMPARE(FolderEntries(out.path()),
+                 (std::vector<std::string>{"big.mp4", "other.mp4", "small.mp4"}));
+        QCOMPARE(ReadFile(out / "big.mp4"), std::string("the user's own"));
+        for (const char* done : {"small.mp4", "other.mp4"}) {
+            const MediaFacts f = Probe(out / done);
+            QCOMPARE(f.videoCodec, std::string("h264"));
+            QVERIFY2(std::abs(f.duration - 2) < 0.2, done);
+        }
+    }
+
+    void anOutputFolderThatCannotBeWrittenIsReported_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("below a regular file") << "file";
+        QTest::newRow("on a file system nothing is written to") << "proc";
+        QTest::newRow("without write permission") << "mode";
+    }
+    void anOutputFolderThatCannotBeWrittenIsReported() {
+        QFETCH(QString, how);
+        TempDir place;
+        std::string folder;
+        QStringList statuses{"Fail", "Fail"};
+        std::vector<std::string> texts;
+        if (how == "file") {
+            WriteFile(place / "plain", "a file, not a folder");
+            folder = place / "plain/out/";
+            statuses = {"--", "--"};
+            texts = {"Create output directory failed!\nPlease change output directory!"};
+        } else if (how == "proc") {
+            // Its folders hold no new files, even for root.
+            folder = "/proc/self/";
+        } else {
+            if (::geteuid() == 0) {
+                QSKIP("root writes into every folder; the other rows hold for root too");
+            }
+            folder = place / "locked/";
+            QCOMPARE(::mkdir(folder.c_str(), 0500), 0);
+        }
+        Open(program.path(), folder);
+        Add({"small.avi", "other.avi"});
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), statuses);
+        QCOMPARE(w.Texts(), texts);
+        QVERIFY(!dlg->busy());
+        if (how == "file") {
+            QCOMPARE(ReadFile(place / "plain"), std::string("a file, not a folder"));
+        } else if (how == "mode") {
+            QCOMPARE(FolderEntries(folder), std::vector<std::string>{});
+        }
+    }
+
+    // The temp folder is swapped for a link to the user's folder while the batch runs: it is
+    // reported at the end and refused by the next batch, and the user's files stay; once the link
+    // is gone the next batch runs.
+    void aTempFolderThatCannotBeDeletedIsReportedAndNothingOfTheUsersGoes_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("replaced by a link") << true;
+        QTest::newRow("made read-only") << false;
+    }
+    void aTempFolderThatCannotBeDeletedIsReportedAndNothingOfTheUsersGoes() {
+        QFETCH(bool, link);
+        if (!link && ::geteuid() == 0) {
+            QSKIP("root deletes from every folder; the link row holds for root too");
+        }
+        TempDir out, mine;
+        WriteFile(mine / "precious.txt", "keep");
+        const std::string tempFolder = out / "__tempFolder__/";
+        const std::string tempPath = out / "__tempFolder__";
+        qputenv("FAKE_TOOL_OPTIONS", "-progress 0,0,0 -interval 100 -status 1");
+        Open(fakeProgram.path(), out.path(), "disc-dvdimg");
+        for (const char* name : {"a.avi", "b.avi"}) {
+            SourceItem item;
+            item.path = media / name;
+            item.duration = item.endTime = 10;
+            dlg->rows()->Append(item);
+        }
+        WhileBusy([&] {
+            if (link) {
+                fs::remove_all(tempPath);
+                fs::create_directory_symlink(mine.path(), tempPath);
+            } else {
+                WriteFile(tempFolder + "001.vob", "piece");
+                ::chmod(tempPath.c_str(), 0500);
+            }
+        });
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), (QStringList{"Fail", "Fail"}));
+        QCOMPARE(w.Texts(),
+                 std::vector<std::string>{"Fail to delete temp folder:" + tempFolder +
+                                          "\nPlease delete it by yourself to try again.\n"});
+        QCOMPARE(ReadFile(mine / "precious.txt"), std::string("keep"));
+
+        prompter.shown.clear();
+        dlg->rows()->SetChecked(0, true);
+        dlg->OnConvert();
+        QCOMPARE(w.Texts(),
+                 std::vector<std::string>{"Fail to delete the temp folder:" + tempFolder +
+                                          "\nPlease delete it by yourself then try again.\n"});
+        QCOMPARE(w.Statuses(), (QStringList{"Fail", "Fail"}));  // nothing ran
+        QCOMPARE(ReadFile(mine / "precious.txt"), std::string("keep"));
+
+        if (link) {
+            fs::remove(tempPath);
+        } else {
+            ::chmod(tempPath.c_str(), 0700);
+        }
+        prompter.shown.clear();
+        dlg->rows()->SetChecked(0, true);
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), (QStringList{"Fail", "Fail"}));
+        QCOMPARE(w.Texts(), std::vector<std::string>{});
+        QVERIFY(!fs::exists(tempPath));
+        QCOMPARE(FolderEntries(mine.path()), std::vector<std::string>{"precious.txt"});
+    }
+
+    // A save that fails keeps the values in memory; the next save, once the file can be
+    // written, puts them there.
+    void aSettingsFileThatCannotBeWrittenKeepsTheValuesForTheNextSave_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a folder stands at its name") << "folder";
+        QTest::newRow("a link into a path below a regular file") << "link";
+    }
+    void aSettingsFileThatCannotBeWrittenKeepsTheValuesForTheNextSave() {
+        QFETCH(QString, how);
+        TempDir folder;
+        const std::string file = folder / std::string(kSettingsFileName);
+        if (how == "folder") {
+            QCOMPARE(::mkdir(file.c_str(), 0700), 0);
+            WriteFile(file + "/inside", "untouched");
+        } else {
+            WriteFile(folder / "plain", "a file");
+            QCOMPARE(::symlink("plain/settings", file.c_str()), 0);
+        }
+        Open(folder.path(), media / "first/");
+        fs::create_directory(media / "chosen");
+        WhenOpen<QFileDialog>("CFolderBrowser", [&](QFileDialog* d) {
+            d->setDirectory(QString::fromStdString(media / "chosen"));
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        dlg->OnChangeFolder();
+        dlg->CommitPanel();
+        QCOMPARE(globals.settings.OutputFolder, media / "chosen/");
+        if (how == "folder") {
+            QCOMPARE(ReadFile(file + "/inside"), std::string("untouched"));
+            fs::remove_all(file);
+        } else {
+            QCOMPARE(ReadFile(folder / "plain"), std::string("a file"));
+            fs::remove(file);
+        }
+        QVERIFY(prompter.shown.empty());
+        dlg->CommitPanel();
+        QCOMPARE(ReadIniString(file, "main", "OutputFolder", "", 1024), media / "chosen/");
+        QCOMPARE(ReadIniInt(file, "main", "OutputFormat", -1), globals.settings.OutputFormat);
+    }
+};
+
+QTEST_MAIN(StorageFaultWindowTest)
+#include "StorageFaultWindowTest.moc"
