@@ -2,6 +2,7 @@
 //   conversion wall time vs the equivalent ffmpeg command (target at most 1.03),
 //   identification of a 30-second 720p H.264 clip vs one bare ffprobe run (at most 1.5),
 //   cpuUsage 1 and 2 vs cpuUsage 0 (1.18 and 1.43, within 0.06).
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -47,6 +48,23 @@ double Run(const std::vector<std::string>& argv) {
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Keeps this process and what it starts on the last `count` processors it may use; false when
+// it may use fewer.
+bool PinToLast(int count) {
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < count) {
+        return false;
+    }
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && CPU_COUNT(&pinned) < count; --cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &pinned);
+        }
+    }
+    return ::sched_setaffinity(0, sizeof pinned, &pinned) == 0;
 }
 
 struct Window {
@@ -135,19 +153,13 @@ int main() {
         return 1;
     }
     int n = 0;
-    std::vector<double> engine, direct, cpu1, cpu2;
+    std::vector<double> engine, direct;
     for (int i = 0; i < 5; ++i) {
         w.Prepare(1, 0, 60);
         engine.push_back(w.Engine(engineText(dir + "e" + std::to_string(n++) + ".avi")));
         std::vector<std::string> cmd =
             BuildFfmpegCommand(request, {clip}, dir + "d" + std::to_string(n++) + ".avi");
         direct.push_back(Run(cmd));
-    }
-    for (int i = 0; i < 3; ++i) {
-        w.Prepare(1, 1, 60);
-        cpu1.push_back(w.Engine(engineText(dir + "c" + std::to_string(n++) + ".avi")));
-        w.Prepare(1, 2, 60);
-        cpu2.push_back(w.Engine(engineText(dir + "c" + std::to_string(n++) + ".avi")));
     }
     std::vector<double> identify, probe;
     const std::string idText = " -sfm " + w.blockName + " -endpos 3 " + QuoteArgument(hd) +
@@ -160,15 +172,34 @@ int main() {
         identify.push_back(w.Engine(idText));
         probe.push_back(Run({"ffprobe", "-v", "quiet", hd}));
     }
+    // Each throttled run is set against a full-speed run of its own round, the three in an
+    // order that turns from round to round and all on the same two processors: the load of the
+    // rest of the machine, which drifts over a minute, then weighs on both sides of a ratio.
+    const bool pinned = PinToLast(2);
+    std::vector<double> ratio1, ratio2;
+    for (int round = 0; round < 9; ++round) {
+        double seconds[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int usage = (round + k) % 3;
+            w.Prepare(1, usage, 60);
+            seconds[usage] = w.Engine(engineText(dir + "c" + std::to_string(n++) + ".avi"));
+        }
+        ratio1.push_back(seconds[1] / seconds[0]);
+        ratio2.push_back(seconds[2] / seconds[0]);
+    }
     const double conv = Median(engine) / Median(direct);
     const double id = Median(identify) / Median(probe);
-    const double r1 = Median(cpu1) / Median(engine), r2 = Median(cpu2) / Median(engine);
     std::printf("conversion: engine %.3f s, ffmpeg %.3f s, ratio %.3f (target at most 1.03)\n",
                 Median(engine), Median(direct), conv);
     std::printf("identification: engine %.3f s, ffprobe %.3f s, ratio %.3f (target at most 1.5)\n",
                 Median(identify), Median(probe), id);
-    std::printf("cpuUsage 1: ratio %.3f (target 1.18 +- 0.06)\n", r1);
-    std::printf("cpuUsage 2: ratio %.3f (target 1.43 +- 0.06)\n", r2);
+    const char* where = pinned ? "on 2 processors" : "unpinned";
+    std::printf("cpuUsage 1: ratio %.3f (target 1.18 +- 0.06), rounds %.3f to %.3f, %s\n",
+                Median(ratio1), *std::min_element(ratio1.begin(), ratio1.end()),
+                *std::max_element(ratio1.begin(), ratio1.end()), where);
+    std::printf("cpuUsage 2: ratio %.3f (target 1.43 +- 0.06), rounds %.3f to %.3f, %s\n",
+                Median(ratio2), *std::min_element(ratio2.begin(), ratio2.end()),
+                *std::max_element(ratio2.begin(), ratio2.end()), where);
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;
 }

@@ -4,9 +4,10 @@
 
 // Lets the encoder run only a share of the time (cpuUsage 1: 85 %, 2: 70 %, else all of it) by
 // stopping and continuing its process group: runs of a fixed slice, each followed by the pause
-// that the running time so far has earned. Periods are long because every stop costs a
-// many-threaded encoder more than the pause itself; what the last slice still owes when the
-// encoder ends is paid by the engine before it finishes.
+// that the running time so far has earned. A continued encoder is back at its full rate at once
+// and uses no more processor time over the run, so the period only sets how long each pause
+// lasts; what the last slice still owes when the encoder ends is paid by the engine before it
+// finishes.
 class CpuLimiter {
 public:
     using Clock = std::chrono::steady_clock;

@@ -173,6 +173,65 @@ TEST(CpuLimiter, PauseFollowsEachSliceAndTheRestIsOwed) {
     EXPECT_EQ(full.Owed(t0 + milliseconds(5000)), Clock::duration::zero());
 }
 
+// The engine wakes at the listed moments (ms after its first look) and, after each Step, reads
+// when the next change is due and what pause is owed. A late wake-up must neither lose nor
+// double pause: its extra running is paid in the same pause, its extra pause credited to the
+// next one, so that a pause that is not owed any more is skipped rather than sent as a stop.
+TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
+    constexpr int kNever = -1;
+    struct Wake {
+        int at, signal, nextChange, owed;
+    };
+    struct Case {
+        const char* name;
+        int usage, periodMs;
+        std::vector<Wake> wakes;
+    };
+    const Case cases[] = {
+        {"a late slice end lengthens its pause",
+         2,
+         1000,
+         {{0, 0, 700, 0},
+          {1400, SIGSTOP, 2000, 600},
+          {1999, 0, 2000, 1},
+          {2000, SIGCONT, 2700, 0}}},
+        {"a late pause end shortens the next pause, down to none",
+         2,
+         1000,
+         {{0, 0, 700, 0},
+          {700, SIGSTOP, 1000, 300},
+          {1500, SIGCONT, 2200, 0},
+          {2200, 0, 2900, 0},
+          {2900, SIGSTOP, 3000, 100},
+          {3000, SIGCONT, 3700, 0}}},
+        {"85 % of each period", 1, 1000, {{0, 0, 850, 0}, {850, SIGSTOP, 1000, 150}}},
+        {"three-second periods unless asked",
+         2,
+         0,
+         {{0, 0, 2100, 0}, {2100, SIGSTOP, 3000, 900}, {3000, SIGCONT, 5100, 0}}},
+        {"full speed never stops", 0, 1000, {{0, 0, kNever, 0}, {5000, 0, kNever, 0}}},
+        {"an unknown value runs at full speed", 3, 1000, {{0, 0, kNever, 0}}},
+    };
+    const auto t0 = Clock::time_point(std::chrono::hours(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CpuLimiter limiter =
+            c.periodMs > 0 ? CpuLimiter(c.usage, milliseconds(c.periodMs)) : CpuLimiter(c.usage);
+        bool stopped = false;
+        for (const Wake& w : c.wakes) {
+            SCOPED_TRACE(w.at);
+            const auto now = t0 + milliseconds(w.at);
+            EXPECT_EQ(limiter.Step(now), w.signal);
+            stopped = w.signal == 0 ? stopped : w.signal == SIGSTOP;
+            EXPECT_EQ(limiter.paused(), stopped);
+            EXPECT_EQ(limiter.nextChange(), w.nextChange == kNever
+                                                ? Clock::time_point::max()
+                                                : t0 + milliseconds(w.nextChange));
+            EXPECT_EQ(limiter.Owed(now), milliseconds(w.owed));
+        }
+    }
+}
+
 TEST(ParseFfprobeFlat, ReadsStreamsTagsAndEscapes) {
     const std::string text =
         "frames.frame.0.media_type=\"audio\"\n"
