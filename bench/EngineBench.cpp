@@ -32,9 +32,14 @@ double Run(const std::vector<std::string>& argv) {
     ChildProcess p;
     std::string error;
     const auto start = Clock::now();
-    if (!p.Start(argv, &error)) {
+    // Its output is read, as the engine reads its encoder's progress, and not printed.
+    if (!p.Start(argv, &error, true)) {
         std::fprintf(stderr, "cannot start %s: %s\n", argv[0].c_str(), error.c_str());
         std::exit(1);
+    }
+    std::string output;
+    while (p.ReadOutput(1000, &output)) {
+        output.clear();
     }
     while (!p.Wait(1000)) {
     }
