@@ -15,3 +15,6 @@ inline constexpr std::string_view kDefaultAppName = "ErrorApp";
 // cut to 255 characters.
 AppNames ReadAppNames(const std::string& appIniPath);
 std::string MakeBlockName(std::string_view appName);
+
+// 1 when the identity's application name is the joiner edition's, else 0.
+int JoinerEditionOf(std::string_view identityAppName);
