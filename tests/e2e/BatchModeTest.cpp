@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -47,9 +48,10 @@ protected:
                               "dvdimage", "vcdimage"}) {
             fs::copy_file(from + f, program / f);
         }
-        // The engine block's name is the machine's: tests that run side by side need their own.
-        appName =
-            std::string("Batch ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // The engine block's name is the user's on the whole machine: every run needs its own.
+        appName = std::string("Batch ") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + " " +
+                  std::to_string(::getpid());
         WriteFile(program / "app.ini", "[main]\nAppName=" + appName + "\n");
     }
 
