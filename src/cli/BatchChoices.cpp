@@ -9,19 +9,6 @@
 
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 template <typename Entries>
 std::string EntriesText(const Entries& entries, int n) {
     std::string text;
@@ -37,7 +24,7 @@ template <typename Entries>
 int Position(const Entries& entries, int n, const std::string& wanted, const char* option,
              std::string* error) {
     for (int i = 0; i < n; ++i) {
-        if (SameText(std::string(entries[static_cast<std::size_t>(i)]), wanted)) {
+        if (SameTextNoCase(std::string(entries[static_cast<std::size_t>(i)]), wanted)) {
             return i;
         }
     }
@@ -100,11 +87,24 @@ std::string GroupOf(const std::string& shortname) {
 
 }  // namespace
 
+bool SameTextNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int FindProfile(const ProfileTable& profiles, const std::string& name) {
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < profiles.count(); ++i) {
             const ProfileRecord& p = profiles.records[static_cast<std::size_t>(i)];
-            if (SameText(pass == 0 ? p.profile_shortname : p.name, name)) {
+            if (SameTextNoCase(pass == 0 ? p.profile_shortname : p.name, name)) {
                 return i;
             }
         }

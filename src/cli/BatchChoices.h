@@ -6,6 +6,9 @@
 #include "profiles/AppSettings.h"
 #include "profiles/ProfileTable.h"
 
+// ASCII letters compared without case, as the options' entries are.
+bool SameTextNoCase(const std::string& a, const std::string& b);
+
 // The profile with this short name or full name (compared without case); -1 when none.
 int FindProfile(const ProfileTable& profiles, const std::string& name);
 

@@ -1,6 +1,8 @@
 #include "BatchMode.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "BatchChoices.h"
 #include "BatchOptions.h"
@@ -40,12 +42,7 @@ struct SourceOptions {
 template <typename Entries>
 int EntryIndex(const Entries& entries, const std::string& wanted) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::string entry(entries[i]);
-        if (entry.size() == wanted.size() &&
-            std::equal(entry.begin(), entry.end(), wanted.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            })) {
+        if (SameTextNoCase(std::string(entries[i]), wanted)) {
             return static_cast<int>(i);
         }
     }
