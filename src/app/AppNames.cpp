@@ -32,3 +32,7 @@ AppNames ReadAppNames(const std::string& appIniPath) {
     names.blockName = MakeBlockName(names.appName);
     return names;
 }
+
+int JoinerEditionOf(std::string_view identityAppName) {
+    return identityAppName.find("Dizid Odarez") != std::string_view::npos ? 1 : 0;
+}

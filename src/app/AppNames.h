@@ -18,3 +18,6 @@ AppNames ReadAppNames(const std::string& appIniPath);
 // and non-ASCII bytes and a leading '-' written as %XX. Different application names always give
 // different block names, and each is one bare word on a command line.
 std::string MakeBlockName(std::string_view appName);
+
+// 1 when the identity's application name is the joiner edition's, else 0.
+int JoinerEditionOf(std::string_view identityAppName);

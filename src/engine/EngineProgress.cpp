@@ -1,5 +1,6 @@
 #include "EngineProgress.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/PathUtils.h"
@@ -68,4 +69,10 @@ void OnStop(Prompter& prompter, EngineBlock& block) {
                       Prompter::Icon::Warning) == Prompter::Answer::Ok) {
         WriteAbortRequest(block, 1);
     }
+}
+
+uint32_t SteadyTickClock::TickMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }

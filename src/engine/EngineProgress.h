@@ -22,6 +22,12 @@ public:
     virtual uint32_t TickMs() = 0;
 };
 
+// Milliseconds of the monotonic clock, wrapping as a tick count does.
+class SteadyTickClock : public TickClock {
+public:
+    uint32_t TickMs() override;
+};
+
 // What the batch tells the progress display about itself.
 struct BatchProgressState {
     bool inItemLoop = false;    // converting the rows, one by one

@@ -18,3 +18,7 @@ DiscCapacity DiscCapacityFor(std::string_view shortname, int videoQuality) {
     }
     return kVcd[column];
 }
+
+int32_t GaugeMinutes(int64_t checkedSeconds) {
+    return static_cast<int32_t>(static_cast<float>(checkedSeconds) * 0.016666668f);
+}

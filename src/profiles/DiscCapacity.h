@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // How many minutes a disc image holds at a quality, and the gauge's scale for it.
@@ -13,3 +14,7 @@ struct DiscCapacity {
 // By the profile's kind (DVD, SVCD, else VCD) and its video quality index. A quality outside the
 // table takes the nearest column, so the capacity is always positive.
 DiscCapacity DiscCapacityFor(std::string_view shortname, int videoQuality);
+
+// The gauge's position for the checked sources' total length: whole minutes, as the window's
+// single-precision product gives them.
+int32_t GaugeMinutes(int64_t checkedSeconds);

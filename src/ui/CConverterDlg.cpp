@@ -22,7 +22,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -46,6 +45,7 @@
 #include "QtPrompter.h"
 #include "SourceRowsModel.h"
 #include "app/AppGlobals.h"
+#include "app/AppNames.h"
 #include "authoring/DvdAuthoring.h"
 #include "authoring/VideoCdAuthoring.h"
 #include "engine/BatchEndNotice.h"
@@ -80,15 +80,6 @@ QStringList QtNameFilters(const QString& filter) {
     }
     return out;
 }
-
-class SteadyTickClock : public TickClock {
-public:
-    uint32_t TickMs() override {
-        using namespace std::chrono;
-        return static_cast<uint32_t>(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
-};
 
 // The progress area and the row being converted, as the progress messages fill them.
 class WindowProgressView : public ProgressView {
@@ -127,7 +118,7 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWi
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
-    globals_.isJoinerEdition = std::strstr(zorado_app_name(), "Dizid Odarez") != nullptr ? 1 : 0;
+    globals_.isJoinerEdition = JoinerEditionOf(zorado_app_name());
 
     if (!sharedMemory_.Create(globals_.blockName, EngineBlock::kSize)) {
         std::cerr << "converter: cannot create the engine block " << globals_.blockName << "\n";
@@ -849,7 +840,7 @@ void CConverterDlg::UpdateTotals() {
             ++count;
         }
     }
-    gauge_->SetPos(static_cast<int32_t>(static_cast<float>(seconds) * 0.016666668f));
+    gauge_->SetPos(GaugeMinutes(seconds));
     totals_->setText(
         QString("Total %1 files,Total duration %2")
             .arg(count)

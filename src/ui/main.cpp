@@ -4,9 +4,15 @@
 
 #include "CConverterApp.h"
 #include "app/Shutdown.h"
+#include "cli/BatchMode.h"
+#include "cli/BatchOptions.h"
 #include "platform/PathUtils.h"
 
 int main(int argc, char** argv) {
+    // Without the window: no display and no QApplication needed.
+    if (const std::vector<std::string> args(argv + 1, argv + argc); IsConsoleCommand(args)) {
+        return RunConsoleCommand(args, GetAppFolder(), "converter", std::cout, std::cerr);
+    }
     if (!HasDisplay()) {
         std::cerr << "converter: no display found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                      "Start it in a desktop session, or set QT_QPA_PLATFORM=offscreen to run "

@@ -102,8 +102,10 @@ TEST_F(VideoCdAuthoringTest, AFailedOrStoppedToolIsNoSuccess) {
 
     InstallFakeTool("vcdimage", "-wait-abort");
     window.prompter().shown.clear();
+    // The failed run above may have pumped five times already when its tool started slowly.
+    window.pumps = 0;
     window.onPump = [&] {
-        if (window.pumps == 5) {
+        if (window.pumps >= 5) {
             WriteAbortRequest(window.block(), 1);
         }
     };

@@ -1,11 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +9,8 @@
 #include <vector>
 
 #include "platform/InstanceLock.h"
+#include "support/ProgramProcess.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -44,65 +36,26 @@ protected:
 
     // Starts the copied converter; stdout and stderr go to files in the temp folder.
     pid_t Start(std::vector<std::string> args, bool withDisplay = true) {
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string kv = *e;
-            const auto eq = kv.find('=');
-            env[kv.substr(0, eq)] = eq == std::string::npos ? "" : kv.substr(eq + 1);
-        }
-        env["TMPDIR"] = temp.path();
-        env["XDG_RUNTIME_DIR"] = runtime.path();
-        env["ASAN_OPTIONS"] = "detect_leaks=0";
-        env.erase("DISPLAY");
-        env.erase("WAYLAND_DISPLAY");
-        if (withDisplay) {
-            env["QT_QPA_PLATFORM"] = "offscreen";
-        } else {
-            env.erase("QT_QPA_PLATFORM");
-        }
-        std::vector<std::string> envText, argv{program / "converter"};
-        for (auto& [k, v] : env) {
-            envText.push_back(k + "=" + v);
-        }
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> envp, argp;
-        for (auto& s : envText) {
-            envp.push_back(s.data());
-        }
-        for (auto& s : argv) {
-            argp.push_back(s.data());
-        }
-        envp.push_back(nullptr);
-        argp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (temp / "stdout").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (temp / "stderr").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        std::map<std::string, std::optional<std::string>> env{
+            {"TMPDIR", temp.path()},
+            {"XDG_RUNTIME_DIR", runtime.path()},
+            {"ASAN_OPTIONS", "detect_leaks=0"},
+            {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM",
+             withDisplay ? std::optional<std::string>("offscreen") : std::nullopt}};
+        args.insert(args.begin(), program / "converter");
+        const pid_t pid = StartProgram(args, env, temp / "stdout", temp / "stderr");
+        EXPECT_GT(pid, 0);
         return pid;
     }
 
     // The exit code, or nothing when the process is still running after the wait.
     std::optional<int> Wait(pid_t pid, std::chrono::milliseconds limit = 20s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        do {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        } while (std::chrono::steady_clock::now() < end);
-        return std::nullopt;
+        return WaitForExit(pid, limit);
     }
 
-    void Kill(pid_t pid) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    void Kill(pid_t pid) { KillProgram(pid); }
 
     // Watches the process's open files: trying the lock ourselves could win the race and turn
     // the process we wait for into the refused one.

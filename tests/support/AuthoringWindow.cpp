@@ -98,28 +98,6 @@ int AuthoringWindow::RunCaptured(const std::string& program, const std::string& 
     return child.exitCode();
 }
 
-std::vector<int> ProcessesMentioning(const std::string& text) {
-    std::vector<int> found;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) {
-        return found;
-    }
-    while (dirent* e = ::readdir(proc)) {
-        const int pid = std::atoi(e->d_name);
-        if (pid <= 0 || pid == ::getpid()) {
-            continue;
-        }
-        std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-        std::ostringstream cmdline;
-        cmdline << in.rdbuf();
-        if (cmdline.str().find(text) != std::string::npos) {
-            found.push_back(pid);
-        }
-    }
-    ::closedir(proc);
-    return found;
-}
-
 std::string ProgramDir() {
     const char* dir = std::getenv("PROGRAM_DIR");
     std::string path = dir != nullptr ? dir : "";

@@ -10,6 +10,7 @@
 #include "platform/MessagePort.h"
 #include "platform/SharedMemory.h"
 #include "support/FakePrompter.h"
+#include "support/ProgramProcess.h"
 #include "support/TempDir.h"
 
 // Plays the main window around the authoring tools: a private runtime folder, the engine block,
@@ -56,9 +57,6 @@ private:
     EngineRunner runner_;
     std::string output_;
 };
-
-// Processes other than this one whose command line holds text.
-std::vector<int> ProcessesMentioning(const std::string& text);
 
 // The program folder of the build, ending in '/'.
 std::string ProgramDir();

@@ -66,28 +66,6 @@ void MakeClip(const std::string& path, double seconds, const std::vector<std::st
     ASSERT_EQ(RunTool(argv), 0) << "cannot make " << path;
 }
 
-std::vector<int> ProcessesMentioning(const std::string& text) {
-    std::vector<int> found;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) {
-        return found;
-    }
-    while (dirent* e = ::readdir(proc)) {
-        const int pid = std::atoi(e->d_name);
-        if (pid <= 0 || pid == ::getpid()) {
-            continue;
-        }
-        std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        if (s.str().find(text) != std::string::npos) {
-            found.push_back(pid);
-        }
-    }
-    ::closedir(proc);
-    return found;
-}
-
 FakeWindow::FakeWindow() {
     EnsureEngineSandbox();
     static int counter = 0;

@@ -8,6 +8,7 @@
 #include "platform/MessagePort.h"
 #include "platform/Process.h"
 #include "platform/SharedMemory.h"
+#include "support/ProgramProcess.h"  // ProcessesMentioning: the test's folder names its files
 #include "support/TempDir.h"
 
 // Every engine test runs with its own runtime folder (the port), temporary folder and
@@ -23,9 +24,6 @@ double ProbeDuration(const std::string& file);
 // A clip made by FFmpeg from its test sources: seconds long, 160x120 at 25 frames a second with
 // a sine tone, coded as the output name's extension picks.
 void MakeClip(const std::string& path, double seconds, const std::vector<std::string>& extra = {});
-
-// Processes whose command line holds text (the test's unique folder names every file it uses).
-std::vector<int> ProcessesMentioning(const std::string& text);
 
 // Plays the window: owns the block and the port, starts the engine as its runner does (the
 // argument text split by the window's rules) and gathers the progress it posts.

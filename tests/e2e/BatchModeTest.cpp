@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "platform/InstanceLock.h"
+#include "support/DiscImages.h"
+#include "support/MediaTools.h"
+#include "support/ProgramProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The real program in a copy of the program folder, run without a display as a script runs it.
+class BatchModeTest : public ::testing::Test {
+protected:
+    static inline TempDir* media = nullptr;
+    TempDir program, runtime, temp, out;
+    std::string appName;
+
+    static void SetUpTestSuite() {
+        media = new TempDir;
+        const ClipSpec avi{.seconds = 2, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}};
+        for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
+            ASSERT_TRUE(MakeClip(*media / name, avi));
+        }
+        // Long enough to be stopped halfway, small enough to make quickly.
+        ASSERT_TRUE(MakeClip(*media / "long.avi",
+                             {.seconds = 40, .width = 320, .height = 240, .extra = avi.extra}));
+    }
+    static void TearDownTestSuite() {
+        delete media;
+        media = nullptr;
+    }
+
+    void SetUp() override {
+        const std::string from = std::string(std::getenv("PROGRAM_DIR")) + "/";
+        for (const char* f : {"converter", "libzorado.so", "dsp_data.dll", "identity.ini", "rav",
+                              "dvdimage", "vcdimage"}) {
+            fs::copy_file(from + f, program / f);
+        }
+        // The engine block's name is the user's on the whole machine: every run needs its own.
+        appName = std::string("Batch ") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + " " +
+                  std::to_string(::getpid());
+        WriteFile(program / "app.ini", "[main]\nAppName=" + appName + "\n");
+    }
+
+    void MakeJoinerEdition() {
+        WriteFile(program / "identity.ini",
+                  "[identity]\napp_name=Handy Dizid Odarez\ncompany=Zumo Media\nis_sub=1\n");
+    }
+
+    pid_t Start(std::vector<std::string> args) {
+        args.insert(args.begin(), program / "converter");
+        const pid_t pid = StartProgram(args,
+                                       {{"TMPDIR", temp.path()},
+                                        {"XDG_RUNTIME_DIR", runtime.path()},
+                                        {"ASAN_OPTIONS", "detect_leaks=0"},
+                                        {"DISPLAY", std::nullopt},
+                                        {"WAYLAND_DISPLAY", std::nullopt},
+                                        {"QT_QPA_PLATFORM", std::nullopt}},
+                                       temp / "stdout", temp / "stderr");
+        EXPECT_GT(pid, 0);
+        return pid;
+    }
+    int Run(std::vector<std::string> args) {
+        const pid_t pid = Start(std::move(args));
+        const std::optional<int> code = WaitForExit(pid, 120s);
+        if (!code) {
+            KillProgram(pid);
+            ADD_FAILURE() << "still running";
+            return -1;
+        }
+        return *code;
+    }
+    std::string Out() const { return ReadFile(temp / "stdout"); }
+    std::string Err() const { return ReadFile(temp / "stderr"); }
+    std::string Clip(const char* name) const { return *media / name; }
+};
+
+TEST_F(BatchModeTest, ThreeClipsBecomeMp4FilesWithProgressAndTheRowsResults) {
+    ASSERT_EQ(Run({"--batch", "--profile", "generic-mp4", "--output", out.path(), Clip("a.avi"),
+                   Clip("b.avi"), Clip("c.avi")}),
+              0)
+        << Err();
+    for (const char* name : {"a", "b", "c"}) {
+        const MediaFacts f = Probe(out / (std::string(name) + ".mp4"));
+        EXPECT_NE(f.container.find("mp4"), std::string::npos) << name;
+        EXPECT_EQ(f.videoCodec, "mpeg4") << name;
+        EXPECT_EQ(f.width, 160);
+        EXPECT_NEAR(f.duration, 2.0, 0.2) << name;
+        EXPECT_NE(Out().find(*media / name + ".avi: OK\n"), std::string::npos) << Out();
+    }
+    EXPECT_NE(Out().find("[3/3] " + Clip("c.avi") + "\n"), std::string::npos) << Out();
+    EXPECT_NE(Out().find("Elapsed Time:00:00:0"), std::string::npos) << Out();
+    EXPECT_EQ(Err(), "Mission accomplished!\n");
+    EXPECT_FALSE(fs::exists(program / "ruroroze.dll"));  // the run's choices are not saved
+}
+
+TEST_F(BatchModeTest, TwoClipsBecomeADvdImageWithItsChapters) {
+    ASSERT_EQ(Run({"--batch", "--profile=disc-dvdimg", "--output", out.path(), "--disc-label",
+                   "Holiday", "--dvd-chapter", "No Split Chapter", Clip("a.avi"), Clip("b.avi")}),
+              0)
+        << Err();
+    const std::string videoTs = out / "Holiday/VIDEO_TS/";
+    EXPECT_TRUE(fs::is_directory(out / "Holiday/AUDIO_TS"));
+    EXPECT_EQ(DvdTitleChapters(videoTs), (std::vector<int>{1, 1})) << Out();  // a title a clip
+    EXPECT_FALSE(fs::exists(out / "__tempFolder__"));
+    EXPECT_EQ(Err(), "Mission accomplished!\n");
+}
+
+TEST_F(BatchModeTest, TheJoinerEditionJoinsTheClipsIntoOneFile) {
+    MakeJoinerEdition();
+    ASSERT_EQ(Run({"--batch", "--profile", "generic-mp4h264", "--output", out.path(), Clip("b.avi"),
+                   Clip("a.avi"), Clip("c.avi")}),
+              0)
+        << Err();
+    const MediaFacts joined = Probe(out / "b.mp4");  // named after the first
+    EXPECT_EQ(joined.videoCodec, "h264");
+    EXPECT_NEAR(joined.duration, 6.0, 0.3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(BatchModeTest, CtrlCStopsTheRunAndLeavesNothingBehind) {
+    const pid_t pid = Start({"--batch", "--profile", "generic-mp4h264", "--output", out.path(),
+                             Clip("long.avi"), Clip("a.avi")});
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (Out().find("Current File Converted") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    ::kill(pid, SIGINT);
+    const std::optional<int> code = WaitForExit(pid, 30s);
+    if (!code) {
+        KillProgram(pid);
+    }
+    EXPECT_EQ(code, 130) << Err();
+    EXPECT_NE(Out().find(Clip("long.avi") + ": Abortive\n"), std::string::npos) << Out();
+    EXPECT_EQ(Out().find(Clip("a.avi")), std::string::npos);  // the next file never started
+    EXPECT_NE(Err().find("Aborted by user!"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(out.path())) << "partial output left";
+    EXPECT_TRUE(ProcessesMentioning(program.path()).empty());
+}
+
+TEST_F(BatchModeTest, BadUsageAndFailuresEndWithTheirCodeAndReason) {
+    WriteFile(temp / "notes.avi", "not a video");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--batch", "--colour", "red", Clip("a.avi")}, 2, "unknown option --colour"},
+        {{"--batch"}, 2, "no source files"},
+        {{"--batch", "--profile", "no-such", Clip("a.avi")}, 2, "no profile is named"},
+        {{"--batch", "--profile", "generic-mp4", "--tv-type", "PAL", Clip("a.avi")},
+         2,
+         "--tv-type applies to disc profiles only"},
+        {{"--batch", "--subtitle-size", "Big", Clip("a.avi")}, 2, "need --subtitle"},
+        {{"--batch", "--subtitle", temp / "none.srt", Clip("a.avi")}, 2, "--subtitle: no file"},
+        {{"--batch", "--profile", "generic-mp4", "--start", "5", Clip("a.avi")},
+         1,
+         "nothing of it lies between --start and --end (it lasts 00:00:02)"},
+        {{"--batch", "--profile", "disc-dvdimg", "--disc-label", "a:b", Clip("a.avi")},
+         1,
+         "NOT allowed in Disc Label"},
+        {{"--batch", "--profile", "generic-mp4", "--output", out.path(), temp / "notes.avi",
+          Clip("b.avi")},
+         1,
+         "notes.avi"},
+    };
+    for (const Case& c : cases) {
+        const int code = Run(c.args);
+        EXPECT_EQ(code, c.code) << c.reason << "\n" << Err();
+        EXPECT_NE(Err().find(c.reason), std::string::npos) << Err();
+    }
+    // The refused file does not stop the others.
+    EXPECT_TRUE(fs::exists(out / "b.mp4"));
+}
+
+TEST_F(BatchModeTest, ProfilesAreListedWithoutADisplay) {
+    ASSERT_EQ(Run({"--list-profiles"}), 0) << Err();
+    const std::string list = Out();
+    EXPECT_EQ(list.rfind("generic-avi\tAVI - DivX/XviD MPEG-4 Video (*.avi)\tGeneric\n", 0), 0u);
+    EXPECT_NE(list.find("\ndisc-dvdimg\tDVD Image - NTSC/PAL (VIDEO_TS folder)\tVCD SVCD DVD\n"),
+              std::string::npos);
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << line;
+    }
+}
+
+TEST_F(BatchModeTest, DefaultsComeFromTheSettingsFileWhichStaysAsItWas) {
+    ASSERT_EQ(Run({"--list-profiles"}), 0);
+    std::istringstream lines(Out());
+    std::string line;
+    int h264 = 0;
+    while (std::getline(lines, line) && line.rfind("generic-mp4h264\t", 0) != 0) {
+        ++h264;
+    }
+    const std::string settings = "[main]\nOutputFolder=" + out.path() +
+                                 "\nOutputFormat=" + std::to_string(h264) +
+                                 "\n[MP4 - H.264 Video (*.mp4)]\nvideo_size=3\n";
+    WriteFile(program / "ruroroze.dll", settings);
+    ASSERT_EQ(Run({"--batch", Clip("a.avi")}), 0) << Err();
+    EXPECT_EQ(Probe(out / "a.mp4").videoCodec, "h264");
+    // An option wins for this run only.
+    ASSERT_EQ(Run({"--batch", "--profile", "generic-avi", Clip("a.avi")}), 0) << Err();
+    EXPECT_EQ(Probe(out / "a.avi").videoCodec, "mpeg4");
+    EXPECT_EQ(ReadFile(program / "ruroroze.dll"), settings);
+}
+
+TEST_F(BatchModeTest, ASecondInstanceIsRefusedWithAFailure) {
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    InstanceLock held;
+    ASSERT_EQ(held.Acquire(appName), InstanceLock::Result::Acquired);
+    EXPECT_EQ(Run({"--batch", "--output", out.path(), Clip("a.avi")}), 1);
+    EXPECT_NE(Err().find("The program had already launched!"), std::string::npos) << Err();
+    EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+}  // namespace
