@@ -218,6 +218,24 @@ TEST_F(PackageTest, TheInstalledProgramKeepsItsSettingsInTheUsersFolder) {
     EXPECT_EQ(Snapshot(Installed(kProgramFolder)), before);
 }
 
+// The installed tools, found beside the installed program, convert for a user without a screen.
+TEST_F(PackageTest, TheInstalledBatchModeConvertsAClip) {
+    const NormalUser user;
+    const std::string in = user.MakeFolder("in"), out = user.MakeFolder("out");
+    ASSERT_TRUE(MakeClip(in + "clip.avi"));
+    const auto before = Snapshot(Installed(kProgramFolder));
+    int code = -1;
+    const std::string said =
+        user.Run(Installed("usr/bin/converter"),
+                 {"--batch", "--profile", "generic-mp4", "--output", out, in + "clip.avi"}, &code);
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_NE(said.find(in + "clip.avi: OK\n"), std::string::npos) << said;
+    const MediaFacts f = Probe(out + "clip.mp4");
+    EXPECT_EQ(f.videoCodec, "mpeg4");
+    EXPECT_NEAR(f.duration, 2.0, 0.2);
+    EXPECT_EQ(Snapshot(Installed(kProgramFolder)), before);
+}
+
 // A read-only settings file beside the program seeds the user's, and the user's wins once saved.
 TEST_F(PackageTest, AReadOnlySettingsFileBesideTheProgramIsReadFirst) {
     const std::string beside = Installed(kProgramFolder) + "ruroroze.dll";
