@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SocketFile.h"
+
 // A running window's door for the files a second start was given: a stream socket in the private
 // runtime folder, named from the application name. Both ends check the other's user with the
 // kernel's credentials, so files pass only between processes of the same user.
@@ -29,8 +31,7 @@ public:
 
 private:
     int fd_ = -1;
-    std::string path_;
-    unsigned long long device_ = 0, inode_ = 0;  // the socket file bound, see Close
+    SocketFile file_;
 };
 
 // The second start's end: true only once the window under the name confirmed it has the files.

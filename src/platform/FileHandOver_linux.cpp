@@ -1,6 +1,5 @@
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,16 +17,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kConfirmed = 'y';
-
-bool MakeAddress(const std::string& path, sockaddr_un* addr) {
-    if (path.empty() || path.size() >= sizeof(addr->sun_path)) {
-        return false;
-    }
-    std::memset(addr, 0, sizeof *addr);
-    addr->sun_family = AF_UNIX;
-    std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
 
 bool PeerIsThisUser(int fd) {
     ucred cred{};
@@ -115,42 +104,26 @@ std::string FileHandOverListener::SocketPath(std::string_view appName) {
 
 bool FileHandOverListener::Listen(std::string_view appName) {
     Close();
-    const std::string path = SocketPath(appName);
-    sockaddr_un addr{};
-    if (!MakeAddress(path, &addr)) {
-        return false;
-    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return false;
     }
     // Only the instance lock's holder listens, so a socket file found is a crashed one's.
-    ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+    if (!file_.Bind(fd, SocketPath(appName)) || ::listen(fd, 8) != 0) {
+        file_.Remove();
         ::close(fd);
         return false;
     }
-    ::chmod(path.c_str(), 0600);
-    struct stat st {};
-    ::stat(path.c_str(), &st);
     fd_ = fd;
-    path_ = path;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
     return true;
 }
 
 void FileHandOverListener::Close() {
     if (fd_ >= 0) {
         ::close(fd_);
-        // Only our own socket file: a later window may listen under the same name.
-        struct stat st {};
-        if (::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) {
-            ::unlink(path_.c_str());
-        }
+        file_.Remove();
     }
     fd_ = -1;
-    path_.clear();
 }
 
 std::optional<std::vector<std::string>> FileHandOverListener::Accept(int timeoutMs) {
@@ -182,7 +155,7 @@ bool HandOverFilesTo(const std::string& socketPath, const std::vector<std::strin
                      int timeoutMs) {
     const std::optional<std::string> bytes = EncodeFileList(files);
     sockaddr_un addr{};
-    if (!bytes || !MakeAddress(socketPath, &addr)) {
+    if (!bytes || !MakeSocketAddress(socketPath, &addr)) {
         return false;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -5,15 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "app/AppGlobals.h"
 #include "platform/InstanceLock.h"
-#include "profiles/ProfileDatabase.h"
-#include "profiles/SettingsStore.h"
-#include "support/FakePrompter.h"
 #include "support/MediaTools.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDir.h"
-#include "ui/CConverterDlg.h"
+#include "support/WindowFixture.h"
 #include "ui/SourceRowsModel.h"
 
 namespace fs = std::filesystem;
@@ -25,15 +21,13 @@ class HandOverWindowTest : public QObject {
     Q_OBJECT
 
     TempDir runtime, temp, home, program, media, out;
-    AppGlobals globals;
     InstanceLock lock;
-    std::unique_ptr<CConverterDlg> dlg;
-    FakePrompter prompter;
+    WindowFixture w;
 
     QStringList Paths() const {
         QStringList p;
-        for (int i = 0; i < dlg->rows()->rowCount(); ++i) {
-            p << QString::fromStdString(dlg->rows()->list().at(i)->path);
+        for (int i = 0; i < w.dlg->rows()->rowCount(); ++i) {
+            p << QString::fromStdString(w.dlg->rows()->list().at(i)->path);
         }
         return p;
     }
@@ -80,49 +74,38 @@ private slots:
             fs::copy_file(std::string(PROGRAM_DIR "/") + f, program / f);
         }
         WriteFile(program / "app.ini", "[main]\nAppName=Hand Over Test\n");
-        std::string error;
-        QVERIFY(
-            LoadProfiles(PROGRAM_DIR "/dsp_data.dll", temp / "db.bin", globals.profiles, &error));
-        LoadSettings(program / "none", globals.profiles, {out.path(), media.path()},
-                     globals.settings, globals.choices);
-        globals.appName = globals.appTitle = "Hand Over Test";
-        globals.blockName = "Hand_Over_Test";
+        QVERIFY(w.Load("Hand Over Test", temp / "db.bin", out.path()));
         // What the first start holds while its window runs.
         QCOMPARE(lock.Acquire("Hand Over Test"), InstanceLock::Result::Acquired);
         fs::create_directory(media / "sub folder");
         QVERIFY(MakeClip(media / "sub folder/line\nbreak.avi",
                          {.extra = {"-c:v", "mpeg4", "-c:a", "mp3"}}));
     }
-    void init() {
-        prompter.shown.clear();
-        dlg = std::make_unique<CConverterDlg>(globals, program.path());
-        dlg->SetPrompter(&prompter);
-        dlg->show();
-    }
-    void cleanup() { dlg.reset(); }
+    void init() { QVERIFY(w.Open(program.path(), out.path())); }
+    void cleanup() { w.dlg.reset(); }
 
     // Named relative to the second start's own folder, with a newline in the name, while the
     // window lies minimised: the window adds it and comes forward; the second start ends quietly.
     void aSecondStartHandsItsFilesToTheRunningWindow() {
-        dlg->showMinimized();
-        QTRY_VERIFY(dlg->isMinimized());
+        w.dlg->showMinimized();
+        QTRY_VERIFY(w.dlg->isMinimized());
         const auto start = std::chrono::steady_clock::now();
         QCOMPARE(SecondStart(media / "sub folder", {"line\nbreak.avi"}, 20s),
                  std::optional<int>(0));
         QVERIFY2(std::chrono::steady_clock::now() - start < 10s, "the second start was slow");
         QTRY_COMPARE(Paths(),
                      QStringList{QString::fromStdString(media / "sub folder/line\nbreak.avi")});
-        QVERIFY(prompter.shown.empty());
-        QVERIFY(!dlg->isMinimized());
+        QVERIFY(w.prompter.shown.empty());
+        QVERIFY(!w.dlg->isMinimized());
         QCOMPARE(ReadFile(temp / "stderr"), std::string());
     }
 
     // A closed window takes nothing more: the second start falls back to saying the program runs
     // (its message box is left open, so it is stopped here).
     void aClosedWindowIsNoLongerReached() {
-        dlg->close();
+        w.dlg->close();
         QVERIFY(!SecondStart(media.path(), {"sub folder/line\nbreak.avi"}, 3s));
-        QCOMPARE(dlg->rows()->rowCount(), 0);
+        QCOMPARE(w.dlg->rows()->rowCount(), 0);
     }
 };
 
