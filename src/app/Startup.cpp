@@ -5,6 +5,7 @@
 #include "AppNames.h"
 #include "FilterLibrary.h"
 #include "SettingsLocation.h"
+#include "platform/FileHandOver.h"
 #include "platform/InstanceLock.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
@@ -20,6 +21,10 @@ int RunStartup(const StartupEnvironment& env, AppGlobals& globals, std::ostream&
     InstanceLock lock;
     switch (lock.Acquire(globals.appName)) {
         case InstanceLock::Result::HeldElsewhere:
+            if (!env.files.empty() &&
+                HandOverFiles(globals.appName, env.files, kHandOverTimeoutMs)) {
+                return 0;
+            }
             env.prompter->Show(kAlreadyLaunchedText, globals.appTitle, Prompter::Buttons::Ok,
                                Prompter::Icon::None);
             return 0;

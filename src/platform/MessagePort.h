@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SocketFile.h"
+
 // Posted messages from tools to the window: a datagram socket in the private runtime folder,
 // named from the block name and the window's number. Only processes of the same user can reach
 // it, and every message's sender is checked by the kernel's credentials.
@@ -35,8 +37,7 @@ public:
 
 private:
     int fd_ = -1;
-    std::string path_;
-    unsigned long long device_ = 0, inode_ = 0;  // the socket file bound, see Close
+    SocketFile file_;
 };
 
 // The tool's end: posts one message; false when the window's port is not there.

@@ -1,6 +1,5 @@
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -10,20 +9,6 @@
 
 #include "MessagePort.h"
 #include "PrivateFolders.h"
-
-namespace {
-
-bool MakeAddress(const std::string& path, sockaddr_un* addr) {
-    if (path.empty() || path.size() >= sizeof(addr->sun_path)) {
-        return false;
-    }
-    std::memset(addr, 0, sizeof *addr);
-    addr->sun_family = AF_UNIX;
-    std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-}  // namespace
 
 std::string MessagePort::SocketPath(std::string_view blockName, int32_t window) {
     const std::string runtime = GetRuntimeFolder();
@@ -39,43 +24,26 @@ std::string MessagePort::SocketPath(std::string_view blockName, int32_t window) 
 
 bool MessagePort::Bind(std::string_view blockName, int32_t window) {
     Close();
-    const std::string path = SocketPath(blockName, window);
-    sockaddr_un addr{};
-    if (!MakeAddress(path, &addr)) {
-        return false;
-    }
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return false;
     }
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
-    ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (!file_.Bind(fd, SocketPath(blockName, window))) {
         ::close(fd);
         return false;
     }
-    ::chmod(path.c_str(), 0600);
-    struct stat st {};
-    ::stat(path.c_str(), &st);
     fd_ = fd;
-    path_ = path;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
     return true;
 }
 
 void MessagePort::Close() {
     if (fd_ >= 0) {
         ::close(fd_);
-        // Only our own socket file: a later port may have been bound under the same name.
-        struct stat st {};
-        if (::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) {
-            ::unlink(path_.c_str());
-        }
+        file_.Remove();
     }
     fd_ = -1;
-    path_.clear();
 }
 
 bool MessagePort::WaitReadable(int timeoutMs) const {
@@ -125,7 +93,7 @@ std::vector<PortMessage> MessagePort::Drain() {
 
 bool PostPortMessage(std::string_view blockName, int32_t window, PortMessage message) {
     sockaddr_un addr{};
-    if (!MakeAddress(MessagePort::SocketPath(blockName, window), &addr)) {
+    if (!MakeSocketAddress(MessagePort::SocketPath(blockName, window), &addr)) {
         return false;
     }
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -4,10 +4,12 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "CConverterDlg.h"
 #include "DesktopNotifier.h"
+#include "LocalPaths.h"
 #include "QtPrompter.h"
 #include "app/Startup.h"
 #include "platform/PowerOff.h"
@@ -28,6 +30,13 @@ int CConverterApp::Run() {
     StartupEnvironment env;
     env.programFolder = options_.programFolder;
     env.prompter = &prompter;
+    // Resolved here: the running window's current folder is not ours. Without one of our own
+    // nothing is handed over.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    if (!ec) {
+        env.files = AbsoluteArguments(options_.files, folder.string());
+    }
     env.runMainWindow = [this, &prompter, &powerOff](AppGlobals& globals) {
         CConverterDlg dlg(globals, options_.programFolder);
         dlg.SetShutDownComputer([&powerOff] { powerOff.ShutDownComputer(); });

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResource>
+#include <QShowEvent>
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
@@ -40,6 +41,7 @@
 #include "DesktopNotifier.h"
 #include "DialogUnits.h"
 #include "EnginePort.h"
+#include "FileHandOverPort.h"
 #include "LocalPaths.h"
 #include "QtEventPump.h"
 #include "QtPrompter.h"
@@ -124,6 +126,14 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWi
         std::cerr << "converter: cannot create the engine block " << globals_.blockName << "\n";
     }
     port_ = new EnginePort(globals_.blockName, notifyWindow_, this);
+    handOver_ = new FileHandOverPort(this);
+    connect(handOver_, &FileHandOverPort::filesHandedOver, this,
+            [this](const std::vector<std::string>& files) {
+                setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+                raise();
+                activateWindow();
+                AddFileArguments(files);
+            });
 
     openUrl_ = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
     BuildLayout();
@@ -950,11 +960,18 @@ void CConverterDlg::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+void CConverterDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Without a private runtime folder later starts say the program runs, as before.
+    handOver_->Start(globals_.appName);
+}
+
 void CConverterDlg::closeEvent(QCloseEvent* event) {
     if (RefuseWhenBusy()) {
         event->ignore();
         return;
     }
+    handOver_->Stop();
     CommitPanel();
     event->accept();
     done(QDialog::Rejected);

@@ -20,6 +20,7 @@ class CSizeRange;
 class DesktopNotifier;
 class DecoderScript;
 class EnginePort;
+class FileHandOverPort;
 class EngineRunner;
 class MediaProbe;
 class Prompter;
@@ -120,6 +121,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -152,6 +154,8 @@ private:
     SharedMemory sharedMemory_;
     int32_t notifyWindow_;
     EnginePort* port_;
+    // Later starts' files, from the window's showing until it closes.
+    FileHandOverPort* handOver_;
     bool busy_ = false;
     DiscCapacity capacity_{124, 130, 2, 20};
 

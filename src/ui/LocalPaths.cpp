@@ -10,6 +10,12 @@ bool IsLocalFileUrl(const QUrl& url) {
     return url.isLocalFile() && (url.host().isEmpty() || url.host() == "localhost");
 }
 
+bool HasUrlForm(const std::string& argument) {
+    // A scheme and "//"; "a:b.avi" is an ordinary file name here.
+    static const std::regex urlForm("^[A-Za-z][A-Za-z0-9+.-]*://");
+    return std::regex_search(argument, urlForm);
+}
+
 }  // namespace
 
 LocalPaths PathsFromUrls(const QList<QUrl>& urls) {
@@ -29,14 +35,12 @@ LocalPaths PathsFromUrls(const QList<QUrl>& urls) {
 
 LocalPaths PathsFromArguments(const std::vector<std::string>& arguments,
                               const std::string& folder) {
-    // A scheme and "//"; "a:b.avi" is an ordinary file name here.
-    static const std::regex urlForm("^[A-Za-z][A-Za-z0-9+.-]*://");
     LocalPaths out;
     for (const std::string& argument : arguments) {
         if (argument.empty()) {
             continue;
         }
-        if (std::regex_search(argument, urlForm)) {
+        if (HasUrlForm(argument)) {
             const LocalPaths one =
                 PathsFromUrls({QUrl::fromEncoded(QByteArray::fromStdString(argument))});
             out.paths.insert(out.paths.end(), one.paths.begin(), one.paths.end());
@@ -48,6 +52,21 @@ LocalPaths PathsFromArguments(const std::vector<std::string>& arguments,
             }
             out.paths.push_back(path.lexically_normal().string());
         }
+    }
+    return out;
+}
+
+std::vector<std::string> AbsoluteArguments(const std::vector<std::string>& arguments,
+                                           const std::string& folder) {
+    std::vector<std::string> out;
+    for (const std::string& argument : arguments) {
+        if (argument.empty()) {
+            continue;
+        }
+        const std::filesystem::path path(argument);
+        out.push_back(HasUrlForm(argument) || path.is_absolute()
+                          ? argument
+                          : (std::filesystem::path(folder) / path).string());
     }
     return out;
 }

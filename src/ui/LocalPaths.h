@@ -19,3 +19,8 @@ LocalPaths PathsFromUrls(const QList<QUrl>& urls);
 // Every argument names a file: a path, relative ones from `folder`, or a URL as a desktop's
 // %U hands them over.
 LocalPaths PathsFromArguments(const std::vector<std::string>& arguments, const std::string& folder);
+
+// The arguments as another process takes them: relative paths joined to `folder`, absolute
+// paths and URLs as given, empty ones left out.
+std::vector<std::string> AbsoluteArguments(const std::vector<std::string>& arguments,
+                                           const std::string& folder);

@@ -1,13 +1,16 @@
 #include "app/Startup.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <future>
 #include <sstream>
 
+#include "platform/FileHandOver.h"
 #include "platform/InstanceLock.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
@@ -39,11 +42,12 @@ protected:
         AppGlobals globals;
     };
 
-    Run Start(FakePrompter& prompter) {
+    Run Start(FakePrompter& prompter, std::vector<std::string> files = {}) {
         Run run;
         StartupEnvironment env;
         env.programFolder = program.path();
         env.prompter = &prompter;
+        env.files = std::move(files);
         env.runMainWindow = [&run](AppGlobals&) { run.windowRan = true; };
         std::ostringstream out;
         run.exitCode = RunStartup(env, run.globals, out);
@@ -91,6 +95,40 @@ TEST_F(StartupTest, ASecondInstanceUnderTheSameNameIsRefused) {
     FakePrompter other;
     EXPECT_TRUE(Start(other).windowRan);
     EXPECT_TRUE(other.shown.empty());
+}
+
+TEST_F(StartupTest, ASecondStartHandsItsFilesToTheRunningWindowOrSaysItRuns) {
+    InstanceLock first;
+    ASSERT_EQ(first.Acquire("Startup Test"), InstanceLock::Result::Acquired);
+    const std::vector<std::string> files = {"/home/u/a.avi", "file:///home/u/b%20c.mpg"};
+    const struct {
+        const char* label;
+        std::vector<std::string> files;
+        bool listening;
+        bool handedOver;
+    } cases[] = {
+        {"files to a listening window", files, true, true},
+        {"files and nobody listening", files, false, false},
+        {"no files", {}, true, false},
+    };
+    for (const auto& c : cases) {
+        FileHandOverListener window;
+        ASSERT_TRUE(!c.listening || window.Listen("Startup Test")) << c.label;
+        pollfd p{window.fd(), POLLIN, 0};
+        auto received = std::async(c.handedOver ? std::launch::async : std::launch::deferred, [&] {
+            return ::poll(&p, 1, 3000) == 1 ? window.Accept(1000) : std::nullopt;
+        });
+        FakePrompter prompter;
+        const Run second = Start(prompter, c.files);
+        EXPECT_EQ(second.exitCode, 0) << c.label;
+        EXPECT_FALSE(second.windowRan) << c.label;
+        EXPECT_EQ(prompter.shown.size(), c.handedOver ? 0u : 1u) << c.label;
+        if (c.handedOver) {
+            EXPECT_EQ(received.get(), c.files) << c.label;
+        } else {
+            EXPECT_EQ(::poll(&p, 1, 0), 0) << c.label << ": something reached the window";
+        }
+    }
 }
 
 TEST_F(StartupTest, TheLockIsGoneWhenStartUpEnds) {

@@ -32,6 +32,26 @@ private slots:
         }
     }
 
+    // What a second start hands to the running window, whose own folder is another.
+    void argumentsForAnotherProcessNameTheSameFiles() {
+        const std::vector<std::string> given = {"clip.avi",
+                                                "",
+                                                "../v/two\nlines.avi",
+                                                "/v/caf\xe9.avi",
+                                                "a:b.avi",
+                                                "file:///v/with%20space.avi",
+                                                "sftp://host/v/clip.avi"};
+        const std::vector<std::string> handed = AbsoluteArguments(given, "/here/sub");
+        QCOMPARE(handed,
+                 (std::vector<std::string>{
+                     "/here/sub/clip.avi", "/here/sub/../v/two\nlines.avi", "/v/caf\xe9.avi",
+                     "/here/sub/a:b.avi", "file:///v/with%20space.avi", "sftp://host/v/clip.avi"}));
+        // Taken from anywhere, they name the files they named from the second start's folder.
+        const LocalPaths there = PathsFromArguments(handed, "/elsewhere");
+        QCOMPARE(there.paths, PathsFromArguments(given, "/here/sub").paths);
+        QCOMPARE(there.refused, QStringList{"sftp://host/v/clip.avi"});
+    }
+
     void droppedUrlsKeepTheirOrder() {
         const LocalPaths got = PathsFromUrls(
             {QUrl("file:///v/b.avi"), QUrl("http://h/x.avi"), QUrl("file:///v/a%C3%A9.avi")});
