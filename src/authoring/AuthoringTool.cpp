@@ -83,7 +83,7 @@ ProgramOutcome RunProgramByLines(const std::vector<std::string>& argv,
     ProgramOutcome outcome;
     ChildProcess child;
     // Killed with the tool, so a tool that dies cannot leave its helper at work.
-    if (!child.Start(argv, &outcome.error, true, true)) {
+    if (!child.Start(argv, &outcome.error, true, ParentDeath::Kill)) {
         return outcome;
     }
     outcome.started = true;

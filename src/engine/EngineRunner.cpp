@@ -13,7 +13,8 @@ int EngineRunner::StartTool(const std::string& program, const std::string& argum
     std::vector<std::string> argv = SplitArgumentText(argumentText);
     argv.insert(argv.begin(), program);
     std::string error;
-    if (!process_.Start(argv, &error)) {
+    // A window that dies, however it dies, leaves no tool working on for nobody.
+    if (!process_.Start(argv, &error, false, ParentDeath::Stop)) {
         prompter_.Show("Error! Fail to load " + program + " .", errorTitle_, Prompter::Buttons::Ok,
                        Prompter::Icon::None);
         return 0;

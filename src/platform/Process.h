@@ -14,6 +14,10 @@ void HandleStopSignals(void (*handler)(int));
 // a program expects the defaults.
 void RestoreDefaultSignals();
 
+// What a child gets when the process that started it dies: nothing (it runs on), SIGKILL, or
+// SIGTERM, which the tools take as a stop request and so end cleanly.
+enum class ParentDeath { Nothing, Kill, Stop };
+
 // A started child process, without a shell and without a terminal.
 class ChildProcess {
 public:
@@ -24,10 +28,10 @@ public:
 
     // argv[0] is the program's path (a bare name is looked up in PATH); false with the reason in
     // *error when it cannot start. With captureOutput the child's standard output and error go
-    // to one pipe that ReadOutput drains; otherwise they are this process's own. With
-    // endsWithParent the system kills the child when this process dies, however it dies.
+    // to one pipe that ReadOutput drains; otherwise they are this process's own. onParentDeath
+    // says what the system sends the child when this process dies, however it dies.
     bool Start(const std::vector<std::string>& argv, std::string* error, bool captureOutput = false,
-               bool endsWithParent = false);
+               ParentDeath onParentDeath = ParentDeath::Nothing);
     // Waits at most sliceMs for captured output and appends what came to *text. False once the
     // output is over (every writer closed it) or none is captured.
     bool ReadOutput(int sliceMs, std::string* text);

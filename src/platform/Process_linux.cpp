@@ -55,8 +55,8 @@ namespace {
 // The child's side of a start that must not outlive this process: what posix_spawn does, plus the
 // parent-death signal. Only calls that are safe between fork and exec.
 [[noreturn]] void ExecEndingWithParent(char* const* args, bool bare, int output, pid_t parent,
-                                       int report) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                                       int signal, int report) {
+    ::prctl(PR_SET_PDEATHSIG, signal);
     // The parent may have gone before the signal was asked for.
     if (::getppid() != parent) {
         ::_exit(127);
@@ -83,7 +83,7 @@ namespace {
 }
 
 // fork and exec with the parent-death signal; 0 or the error number, as posix_spawn answers.
-int SpawnEndingWithParent(pid_t* pid, char* const* args, bool bare, int output) {
+int SpawnEndingWithParent(pid_t* pid, char* const* args, bool bare, int output, int signal) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         return errno;
@@ -91,7 +91,7 @@ int SpawnEndingWithParent(pid_t* pid, char* const* args, bool bare, int output) 
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
-        ExecEndingWithParent(args, bare, output, parent, report[1]);
+        ExecEndingWithParent(args, bare, output, parent, signal, report[1]);
     }
     ::close(report[1]);
     if (child < 0) {
@@ -117,7 +117,7 @@ int SpawnEndingWithParent(pid_t* pid, char* const* args, bool bare, int output) 
 }  // namespace
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* error,
-                         bool captureOutput, bool endsWithParent) {
+                         bool captureOutput, ParentDeath onParentDeath) {
     if (argv.empty()) {
         *error = "no program";
         return false;
@@ -137,8 +137,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* erro
     // A bare name is looked up in PATH, as a shell would; a path is taken as it is.
     const bool bare = argv[0].find('/') == std::string::npos;
     int rc = 0;
-    if (endsWithParent) {
-        rc = SpawnEndingWithParent(&pid, args.data(), bare, pipeFds[1]);
+    if (onParentDeath != ParentDeath::Nothing) {
+        rc = SpawnEndingWithParent(&pid, args.data(), bare, pipeFds[1],
+                                   onParentDeath == ParentDeath::Kill ? SIGKILL : SIGTERM);
     } else {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

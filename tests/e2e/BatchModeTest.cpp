@@ -153,6 +153,27 @@ TEST_F(BatchModeTest, CtrlCStopsTheRunAndLeavesNothingBehind) {
     EXPECT_TRUE(ProcessesMentioning(program.path()).empty());
 }
 
+// However the program dies, the engine it started stops and removes what it had written.
+TEST_F(BatchModeTest, AKilledProgramLeavesNoEngineWorkingOn) {
+    const pid_t pid = Start(
+        {"--batch", "--profile", "generic-mp4h264", "--output", out.path(), Clip("long.avi")});
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (Out().find("Current File Converted") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    ::kill(pid, SIGKILL);
+    WaitForExit(pid, 10s);
+    const auto gone = std::chrono::steady_clock::now() + 10s;
+    while (!ProcessesMentioning(program.path()).empty() &&
+           std::chrono::steady_clock::now() < gone) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(ProcessesMentioning(program.path()).empty());
+    EXPECT_TRUE(fs::is_empty(out.path())) << "partial output left";
+}
+
 TEST_F(BatchModeTest, BadUsageAndFailuresEndWithTheirCodeAndReason) {
     WriteFile(temp / "notes.avi", "not a video");
     struct Case {

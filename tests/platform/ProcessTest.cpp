@@ -34,48 +34,61 @@ bool EndsWithin(int pid, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-// A helper started to end with its parent goes when the parent is killed; one started the
-// ordinary way stays, as the window's tools do.
+// A helper started to end with its parent goes when the parent is killed (by SIGKILL, or by the
+// stop request SIGTERM, which it may handle); one started the ordinary way stays.
 TEST(ProcessTest, AHelperEndsWithItsParentOnlyWhenAskedTo) {
-    for (const bool endsWithParent : {true, false}) {
-        SCOPED_TRACE(endsWithParent);
+    for (const ParentDeath onParentDeath :
+         {ParentDeath::Kill, ParentDeath::Stop, ParentDeath::Nothing}) {
+        SCOPED_TRACE(static_cast<int>(onParentDeath));
+        const bool endsWithParent = onParentDeath != ParentDeath::Nothing;
         TempDir dir;
-        const std::string pidFile = dir / "pid";
+        const std::string pidFile = dir / "pid", stopped = dir / "stopped",
+                          sleeper = dir / "sleeper";
         const int parent = ::fork();
         ASSERT_GE(parent, 0);
         if (parent == 0) {
             ChildProcess helper;
             std::string error;
-            if (!helper.Start({"sleep", "30"}, &error, false, endsWithParent)) {
+            // The helper says which signal reached it, and that it is ready by naming its sleep,
+            // which keeps no stream of ours open.
+            const std::string script = "trap 'echo TERM > " + stopped +
+                                       "; exit 0' TERM; sleep 30 </dev/null >/dev/null 2>&1 & "
+                                       "echo $! > " +
+                                       sleeper + "; wait; echo woke > " + stopped;
+            if (!helper.Start({"sh", "-c", script}, &error, false, onParentDeath)) {
                 ::_exit(1);
             }
             WriteFile(pidFile, std::to_string(helper.pid()));
             ::pause();
             ::_exit(0);
         }
-        int helper = 0;
-        for (int i = 0; i < 500 && helper == 0; ++i) {
+        int helper = 0, sleep = 0;
+        for (int i = 0; i < 500 && (helper == 0 || sleep == 0); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             helper = std::atoi(ReadFile(pidFile).c_str());
+            sleep = std::atoi(ReadFile(sleeper).c_str());
         }
         ASSERT_GT(helper, 0);
+        ASSERT_GT(sleep, 0);
         ::kill(parent, SIGKILL);
         int status = 0;
         ::waitpid(parent, &status, 0);
         const bool ended =
             EndsWithin(helper, std::chrono::milliseconds(endsWithParent ? 3000 : 300));
         EXPECT_EQ(ended, endsWithParent);
+        EXPECT_EQ(ReadFile(stopped), onParentDeath == ParentDeath::Stop ? "TERM\n" : "");
         ::kill(helper, SIGKILL);
+        ::kill(sleep, SIGKILL);
     }
 }
 
 TEST(ProcessTest, AProgramThatCannotStartIsReportedEitherWay) {
-    for (const bool endsWithParent : {true, false}) {
-        SCOPED_TRACE(endsWithParent);
+    for (const ParentDeath onParentDeath : {ParentDeath::Kill, ParentDeath::Nothing}) {
+        SCOPED_TRACE(static_cast<int>(onParentDeath));
         for (const char* program : {"/nonexistent/tool", "no-such-tool-anywhere"}) {
             ChildProcess p;
             std::string error;
-            EXPECT_FALSE(p.Start({program}, &error, true, endsWithParent));
+            EXPECT_FALSE(p.Start({program}, &error, true, onParentDeath));
             EXPECT_FALSE(error.empty());
         }
     }
