@@ -105,14 +105,11 @@ int main(int argc, char** argv) {
     while (dlg->rows()->rowCount() > 3) {
         dlg->rows()->RemoveRow(3);
     }
-    t = Clock::now();
-    dlg->OnConvert();
-    const double batch = Since(t);
     const std::string options =
         "-ovc x264 -x264encopts bitrate=1500:threads=auto -vf scale=320:240,harddup "
         "-oac lavc -lavcopts acodec=aac:abitrate=128 -srate 44100 -channels 2  -of lavf "
         "-lavfopts format=mp4";
-    double direct = 0;
+    std::vector<std::vector<std::string>> commands;
     for (int i = 0; i < 3; ++i) {
         EngineRequest r;
         const std::string in = dir + "media/clip" + std::to_string(i) + ".mp4";
@@ -121,12 +118,34 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        const auto cmd = BuildFfmpegCommand(r, {in}, dir + "direct" + std::to_string(i) + ".mp4");
-        t = Clock::now();
-        int code = 0;
-        RunAndRead(cmd, &code);
-        direct += Since(t);
+        commands.push_back(
+            BuildFfmpegCommand(r, {in}, dir + "direct" + std::to_string(i) + ".mp4"));
     }
+    // Rounds of the batch and the direct runs one after the other, so that the load of the rest
+    // of the machine weighs on both sides of each round's ratio; the median of the rounds.
+    std::vector<double> batchRatios;
+    double batch = 0, direct = 0;
+    for (int round = 0; round < 5; ++round) {
+        fs::remove_all(dir + "out");
+        for (int i = 0; i < 3; ++i) {
+            fs::remove(dir + "direct" + std::to_string(i) + ".mp4");
+            dlg->rows()->SetChecked(i, true);
+        }
+        t = Clock::now();
+        dlg->OnConvert();
+        const double b = Since(t);
+        double d = 0;
+        for (const auto& cmd : commands) {
+            t = Clock::now();
+            int code = 0;
+            RunAndRead(cmd, &code);
+            d += Since(t);
+        }
+        batch += b;
+        direct += d;
+        batchRatios.push_back(b / d);
+    }
+    std::sort(batchRatios.begin(), batchRatios.end());
 
     dlg->rows()->RemoveAllRows();
     const long before = RssKb();
@@ -151,8 +170,9 @@ int main(int argc, char** argv) {
         "adding 50 clips: %.2f s, 50 ffprobe runs %.2f s, ratio %.2f (target at most 1.5)\n",
         adding, probing, adding / probing);
     std::printf(
-        "batch of 3 clips: %.2f s, 3 ffmpeg runs %.2f s, ratio %.2f (target at most 1.10)\n", batch,
-        direct, batch / direct);
+        "batch of 3 clips: %.2f s, 3 ffmpeg runs %.2f s (means of 5 rounds), ratio %.2f "
+        "(median; rounds %.2f to %.2f; target at most 1.10)\n",
+        batch / 5, direct / 5, batchRatios[2], batchRatios.front(), batchRatios.back());
     std::printf(
         "window with 10000 rows: %.1f MB resident (%.1f MB for the rows; target under 150)\n",
         after / 1024.0, (after - before) / 1024.0);
