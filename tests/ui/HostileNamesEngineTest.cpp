@@ -13,6 +13,7 @@
 #include "profiles/SettingsStore.h"
 #include "support/FakePrompter.h"
 #include "support/MediaTools.h"
+#include "support/ProfileLookup.h"
 #include "support/TempDir.h"
 #include "support/WhenOpen.h"
 #include "ui/CConverterDlg.h"
@@ -52,12 +53,9 @@ class HostileNamesEngineTest : public QObject {
         dlg->rows()->Append(item);
     }
     void Select(const std::string& shortname) {
-        for (int i = 0; i < globals.profiles.count(); ++i) {
-            if (globals.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
-                shortname) {
-                globals.settings.OutputFormat = i;
-            }
-        }
+        const int i = ProfileIndexOf(globals.profiles, shortname);
+        QVERIFY2(i >= 0, shortname.c_str());
+        globals.settings.OutputFormat = i;
     }
     void ExpectConverted(const std::string& file) {
         const MediaFacts f = Probe(file);

@@ -12,6 +12,7 @@
 #include "profiles/FormatPanel.h"
 #include "support/CopyProfile.h"
 #include "support/FakePrompter.h"
+#include "support/ProfileLookup.h"
 #include "support/RecordedRuns.h"
 #include "support/TempDir.h"
 #include "ui/CConverterDlg.h"
@@ -97,11 +98,9 @@ class HostileNamesTest : public QObject {
         dlg->rows()->Append(item);
     }
     void Select(const std::string& shortname) {
-        for (std::size_t i = 0; i < globals.profiles.records.size(); ++i) {
-            if (globals.profiles.records[i].profile_shortname == shortname) {
-                globals.settings.OutputFormat = static_cast<int32_t>(i);
-            }
-        }
+        const int i = ProfileIndexOf(globals.profiles, shortname);
+        QVERIFY2(i >= 0, shortname.c_str());
+        globals.settings.OutputFormat = i;
     }
     std::vector<std::vector<std::string>> Runs() const { return RecordedRuns(record); }
     std::vector<std::string> Texts() const {

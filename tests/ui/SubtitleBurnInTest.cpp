@@ -13,6 +13,7 @@
 #include "profiles/SettingsStore.h"
 #include "support/FakePrompter.h"
 #include "support/MediaTools.h"
+#include "support/ProfileLookup.h"
 #include "support/TempDir.h"
 #include "support/WhenOpen.h"
 #include "ui/CConverterDlg.h"
@@ -56,13 +57,7 @@ private slots:
     }
 
     void subtitleLineIsDrawnInTheLowerPartWhileShown() {
-        int mp4 = -1;
-        for (int i = 0; i < globals.profiles.count(); ++i) {
-            if (globals.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
-                "generic-mp4h264") {
-                mp4 = i;
-            }
-        }
+        const int mp4 = ProfileIndexOf(globals.profiles, "generic-mp4h264");
         QVERIFY(mp4 >= 0);
         globals.settings.OutputFormat = mp4;
         globals.settings.OutputFolder = out.path();
