@@ -20,6 +20,7 @@
 #include "services/ConverterServices.h"
 #include "sources/OutputFolder.h"
 #include "sources/SubtitleCharsets.h"
+#include "text/TextFormat.h"
 
 namespace {
 

@@ -62,6 +62,7 @@
 #include "platform/Process.h"
 #include "profiles/SettingsStore.h"
 #include "services/ConverterServices.h"
+#include "text/TextFormat.h"
 
 namespace {
 
