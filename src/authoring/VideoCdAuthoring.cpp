@@ -20,7 +20,7 @@ std::string BuildVcdImageArguments(const AuthoringContext& c, const std::string&
 int AuthorVideoCdImage(AuthoringContext& c) {
     const ProfileRecord* profile = SelectedProfile(c);
     if (profile == nullptr) {
-        ShowAuthoringMessage(c, "Fail to get output format settings. ");
+        ShowAuthoringMessage(c, kNoOutputFormatSettings);
         return EngineBlock::kStatusFailed;
     }
     if (!PrepareImageFolder(c)) {

@@ -11,6 +11,15 @@
 #include "engine/OutputNaming.h"
 #include "platform/PathUtils.h"
 
+namespace {
+
+constexpr const char* kKeepFormatJoinRefusal =
+    "\nFail to join the video files.\n\nDoesn't support joinning these videoes to the \"Same "
+    "as original video\" output format.\n\nPlease select another output format to try "
+    "again.\n\n";
+
+}  // namespace
+
 void ConversionBatch::Message(const std::string& text) {
     c_.prompter->Show(text, c_.globals->appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
 }
@@ -63,7 +72,7 @@ void ConversionBatch::RunBatch() {
     }
     const ProfileRecord* profile = g.profiles.at(g.settings.OutputFormat);
     if (profile == nullptr || c_.block == nullptr) {
-        Message("Fail to get output format settings. ");
+        Message(kNoOutputFormatSettings);
         return;
     }
     if (!CheckJoinCompatibility(*profile, w, *c_.prompter, g.appTitle) || !w.ValidateDiscLabel() ||
@@ -161,11 +170,8 @@ void ConversionBatch::RunBatch() {
         } else if (status == EngineBlock::kStatusFailed || status == EngineBlock::kStatusError) {
             w.SetStatus(row, "Fail");
             if (joiner) {
-                Message(IsKeepFormatProfile(shortname)
-                            ? "\nFail to join the video files.\n\nDoesn't support joinning these "
-                              "videoes to the \"Same as original video\" output format.\n\nPlease "
-                              "select another output format to try again.\n\n"
-                            : "\nFail to join the video files.\n\n");
+                Message(IsKeepFormatProfile(shortname) ? kKeepFormatJoinRefusal
+                                                       : "\nFail to join the video files.\n\n");
                 break;
             }
         }
@@ -252,12 +258,9 @@ int32_t ConversionBatch::JoinVideos(const ProfileRecord& profile) {
     }
     w.UpdateTotals();
     if (c_.block->status == EngineBlock::kStatusFailed) {
-        Message(
-            IsKeepFormatProfile(profile.profile_shortname)
-                ? "\nFail to join the video files.\n\nDoesn't support joinning these videoes to "
-                  "the \"Same as original video\" output format.\n\nPlease select another "
-                  "output format to try again.\n\n"
-                : "\nFail to join the video files.   \n\n");
+        Message(IsKeepFormatProfile(profile.profile_shortname)
+                    ? kKeepFormatJoinRefusal
+                    : "\nFail to join the video files.   \n\n");
     }
     return c_.block->status;
 }

@@ -47,5 +47,3 @@ private:
 
     Context c_;
 };
-
-inline constexpr const char* kDecoderScriptFailed = "Failed to write decoder setting file.";

@@ -66,8 +66,6 @@
 
 namespace {
 
-constexpr const char* kBusyText = "Converting, don't allow this operation!";
-
 // "Video|*.avi;*.mpg|All Files|*.*||" as Qt's file dialog wants it.
 QStringList QtNameFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
@@ -401,7 +399,7 @@ void CConverterDlg::Show(const std::string& text) {
 
 bool CConverterDlg::RefuseWhenBusy() {
     if (busy_) {
-        Show(kBusyText);
+        Show(kBusyRefusal);
     }
     return busy_;
 }
