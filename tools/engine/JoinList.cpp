@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "EngineRequest.h"
+#include "FfmpegCommand.h"
 
 bool JoinList::Write(const std::vector<std::string>& inputs, std::string* error) {
     if (!folder_.Create("join", error)) {
