@@ -507,10 +507,27 @@ void CConverterDlg::AddDroppedFiles(const std::vector<std::string>& dropped) {
     }
     const QString filter = Local(edition_.filter);
     std::vector<std::string> paths;
+    std::string untyped, overlong;
     for (const std::string& path : dropped) {
-        if (path.size() <= 1023 && PassesExtensionTest(Local(path), filter)) {
+        std::error_code ec;
+        if (path.size() > 1023) {
+            overlong += "\n" + path;
+        } else if (PassesExtensionTest(Local(path), filter)) {
             paths.push_back(path);
+        } else if (!std::filesystem::is_directory(path, ec)) {
+            // Folders are not expanded and pass unremarked; a file is never dropped unsaid.
+            untyped += "\n" + path;
         }
+    }
+    if (!untyped.empty() || !overlong.empty()) {
+        std::string text;
+        if (!untyped.empty()) {
+            text = kNotVideoTypeText + untyped;
+        }
+        if (!overlong.empty()) {
+            text += (text.empty() ? "" : "\n\n") + std::string(kNameTooLongText) + overlong;
+        }
+        Show(text);
     }
     AddPaths(paths);
 }
