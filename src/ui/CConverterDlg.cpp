@@ -961,13 +961,15 @@ QMenu* CConverterDlg::BuildContextMenu() {
     menu->addSeparator();
     QAction* checkAll = add("Check All", &CConverterDlg::OnCheckAll);
     QAction* uncheckAll = add("Uncheck All", &CConverterDlg::OnUncheckAll);
-    menu->addSeparator();
-    QAction* showLog = add("Show Log...", &CConverterDlg::OnShowLog);
+    // Offered only while there is a failure to explain: the menu is otherwise as it always was.
     bool anyLog = !stepFailures_.empty();
     for (int row = 0; row < rows_->rowCount() && !anyLog; ++row) {
         anyLog = !rows_->FailureLog(row).isEmpty() || !rows_->FailureReason(row).isEmpty();
     }
-    showLog->setEnabled(anyLog);
+    if (anyLog) {
+        menu->addSeparator();
+        add("Show Log...", &CConverterDlg::OnShowLog);
+    }
 
     const std::vector<int> selected = SelectedRows();
     auto grey = [](QAction* a) {

@@ -317,6 +317,10 @@ TEST(ToolFailureReason, TheToolsOwnLastLineWithWhatFollowsItsColon) {
          "/p/vcdimage",
          "vcdxbuild ended with 1"},
         {{"rav: ends in a colon:"}, "rav", "ends in a colon:"},
+        {{"engine: ffmpeg failed (exit code 1):", "ffmpeg stats and -progress period set to 0.2.",
+          "/m/a.avi: No such file or directory"},
+         "/p/dede",
+         "ffmpeg failed (exit code 1): /m/a.avi: No such file or directory"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToolFailureReason(c.lines, c.program), c.reason) << c.program;
