@@ -72,6 +72,7 @@ void ConversionBatch::RunBatch() {
         return;
     }
     checkedCount_ = 0;
+    failures_.clear();
     for (int row = 0; row < w.RowCount(); ++row) {
         if (w.IsChecked(row)) {
             ++checkedCount_;
@@ -152,6 +153,10 @@ void ConversionBatch::RunBatch() {
         }
         if (ReadAbortRequest(*c_.block) == 1) {
             w.SetStatus(row, "Abortive");
+            // A tool ended after the grace period said nothing; the user's Stop still holds.
+            if (c_.runner->lastEndedByForce()) {
+                c_.block->status = EngineBlock::kStatusStopped;
+            }
             break;
         }
         w.SetHotRow(-1);
@@ -161,6 +166,8 @@ void ConversionBatch::RunBatch() {
             w.SetStatus(row, "OK");
         } else if (status == EngineBlock::kStatusFailed || status == EngineBlock::kStatusError) {
             w.SetStatus(row, "Fail");
+            failures_.push_back({row, item.path, c_.runner->lastReport()});
+            w.ShowFailure(failures_.back());
             if (joiner) {
                 Message(IsKeepFormatProfile(shortname)
                             ? "\nFail to join the video files.\n\nDoesn't support joinning these "
@@ -183,7 +190,18 @@ void ConversionBatch::RunBatch() {
         }
         if (step) {
             // The authoring tools report through the block too; a failure is no success.
+            const int toolBefore = c_.runner->lastPid();
             c_.block->status = step(tempFolder_);
+            // A step that failed before it started a tool has said why in its message.
+            if (c_.block->status != EngineBlock::kStatusOk &&
+                c_.block->status != EngineBlock::kStatusStopped &&
+                c_.runner->lastPid() != toolBefore) {
+                const char* what = IsVcdImageProfile(shortname)   ? "VCD/SVCD image"
+                                   : IsDvdImageProfile(shortname) ? "DVD image"
+                                                                  : "Join";
+                failures_.push_back({-1, what, c_.runner->lastReport()});
+                w.ShowFailure(failures_.back());
+            }
         }
     }
     SetBusy(false);
