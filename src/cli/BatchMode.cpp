@@ -212,7 +212,7 @@ int BatchRun::Run(AppGlobals& g) {
         err_ << "warning: no message port; progress is not shown\n";
     }
     const SystemFileSystems fileSystems;
-    ConsoleBatchWindow window(g, prompter_, out_, fileSystems);
+    ConsoleBatchWindow window(g, prompter_, out_, fileSystems, &err_);
     SteadyTickClock clock;
     ConversionBatch* batch = nullptr;
     ConsolePump pump(port, block, [&](int stage, int progress) {

@@ -29,6 +29,7 @@
 
 #include "CAboutDlg.h"
 #include "CAdvancedDiscDlg.h"
+#include "CFailureLogDlg.h"
 #include "CFolderBrowser.h"
 #include "COutputFormatPanel.h"
 #include "CPropertiesDlg.h"
@@ -60,6 +61,7 @@
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Process.h"
+#include "profiles/SelectedProfile.h"
 #include "profiles/SettingsStore.h"
 #include "services/ConverterServices.h"
 #include "text/TextFormat.h"
@@ -302,16 +304,13 @@ void CConverterDlg::BuildLayout() {
     hooks.profileShown = [this] { ShowProfileStrip(); };
     hooks.showHideFormats = [this] { RunShowHideFormats(this, globals_, prompter_); };
     hooks.advanced = [this](const ProfileRecord& p) {
-        RunAdvancedDialog(
-            this, p, globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)],
-            globals_.settings);
+        RunAdvancedDialog(this, p, ChosenChoice(globals_.choices, globals_.settings),
+                          globals_.settings);
     };
     hooks.qualityChanged = [this] {
         if (const ProfileRecord* p = panel_->SelectedProfile()) {
-            ConfigureDiscGauge(
-                p->profile_shortname,
-                globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)]
-                    .video_quality);
+            ConfigureDiscGauge(p->profile_shortname,
+                               ChosenChoice(globals_.choices, globals_.settings).video_quality);
         }
     };
     panel_ = new COutputFormatPanel(this, du, globals_, prompter_, std::move(hooks));
@@ -710,7 +709,42 @@ void CConverterDlg::OnOpenFolder() {
 }
 
 void CConverterDlg::OnConvert() {
+    if (busy_) {
+        services_->batch().RunBatch();  // refuses
+        return;
+    }
+    stepFailures_.clear();
     services_->batch().RunBatch();
+    if (!services_->batch().failures().empty()) {
+        OnShowLog();
+    }
+}
+
+void CConverterDlg::OnShowLog() {
+    std::vector<CFailureLogDlg::Entry> entries;
+    auto lines = [](const std::vector<std::string>& from) {
+        QStringList to;
+        for (const std::string& line : from) {
+            to << QString::fromLocal8Bit(line.c_str());
+        }
+        return to;
+    };
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        if (!rows_->FailureLog(row).isEmpty() || !rows_->FailureReason(row).isEmpty()) {
+            entries.push_back({QString::fromLocal8Bit(rows_->list().at(row)->path.c_str()),
+                               rows_->FailureReason(row), rows_->FailureLog(row)});
+        }
+    }
+    for (const BatchFailure& f : stepFailures_) {
+        entries.push_back({QString::fromStdString(f.what),
+                           QString::fromLocal8Bit(f.report.reason.c_str()), lines(f.report.lines)});
+    }
+    if (log_ == nullptr) {
+        log_ = new CFailureLogDlg(this);
+    }
+    log_->SetEntries(entries);
+    log_->show();
+    log_->raise();
 }
 
 void CConverterDlg::OnSettings() {
@@ -755,6 +789,18 @@ void CConverterDlg::SetChecked(int row, bool checked) {
 void CConverterDlg::SetStatus(int row, const std::string& text) {
     rows_->SetStatus(row, QString::fromStdString(text));
 }
+void CConverterDlg::ShowFailure(const BatchFailure& failure) {
+    if (failure.row < 0) {
+        stepFailures_.push_back(failure);
+        return;
+    }
+    QStringList log;
+    for (const std::string& line : failure.report.lines) {
+        log << QString::fromLocal8Bit(line.c_str());
+    }
+    rows_->SetFailure(failure.row, QString::fromLocal8Bit(failure.report.reason.c_str()), log);
+}
+
 const SourceItem* CConverterDlg::Item(int row) {
     return rows_->list().at(row);
 }
@@ -858,10 +904,8 @@ void CConverterDlg::ShowProfileStrip() {
     const ProfileRecord* p = panel_->SelectedProfile();
     const bool image = p != nullptr && IsDiscImageProfile(p->profile_shortname);
     if (image) {
-        ConfigureDiscGauge(
-            p->profile_shortname,
-            globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)]
-                .video_quality);
+        ConfigureDiscGauge(p->profile_shortname,
+                           ChosenChoice(globals_.choices, globals_.settings).video_quality);
     }
     ShowGaugeGroup(image && !busy_);
 }
@@ -895,6 +939,15 @@ QMenu* CConverterDlg::BuildContextMenu() {
     menu->addSeparator();
     QAction* checkAll = add("Check All", &CConverterDlg::OnCheckAll);
     QAction* uncheckAll = add("Uncheck All", &CConverterDlg::OnUncheckAll);
+    // Offered only while there is a failure to explain: the menu is otherwise as it always was.
+    bool anyLog = !stepFailures_.empty();
+    for (int row = 0; row < rows_->rowCount() && !anyLog; ++row) {
+        anyLog = !rows_->FailureLog(row).isEmpty() || !rows_->FailureReason(row).isEmpty();
+    }
+    if (anyLog) {
+        menu->addSeparator();
+        add("Show Log...", &CConverterDlg::OnShowLog);
+    }
 
     const std::vector<int> selected = SelectedRows();
     auto grey = [](QAction* a) {
