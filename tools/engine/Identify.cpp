@@ -322,8 +322,8 @@ ProbeOutcome ProbeMedia(const std::string& path, bool decode, const std::functio
         *error = "no audio or video stream";
         return ProbeOutcome::Failed;
     }
-    if ((facts->hasVideo && facts->videoBitrate == 0) ||
-        (facts->hasAudio && facts->audioBitrate == 0)) {
+    if (decode && ((facts->hasVideo && facts->videoBitrate == 0) ||
+                   (facts->hasAudio && facts->audioBitrate == 0))) {
         // Containers such as Matroska state no bitrate: the packets of the first minute tell it.
         const ProgramResult packets =
             RunProgram({"ffprobe", "-v", "quiet", "-of", "json", "-show_entries",
