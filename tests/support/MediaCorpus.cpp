@@ -1,5 +1,7 @@
 #include "support/MediaCorpus.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -172,7 +174,8 @@ std::vector<std::string> Encoding(const CorpusSource& s) {
                 "yuv422p10le", "-c:a",      "pcm_s16le",  "-ac", "2"};
     }
     if (n == "odd-size") {
-        return {"-c:v", "libvpx", "-b:v", "800k", "-c:a", "libvorbis", "-ac", "2"};
+        return {"-c:v",      "libvpx", "-b:v", "800k",      "-deadline", "realtime",
+                "-cpu-used", "8",      "-c:a", "libvorbis", "-ac",       "2"};
     }
     if (n == "interlaced-mpeg2") {
         return {"-c:v", "mpeg2video", "-b:v", "4M",   "-flags", "+ilme+ildct", "-top",
@@ -246,8 +249,7 @@ bool MakeWithGstreamer(const CorpusSource& s, const std::string& path, std::stri
                error);
 }
 
-bool MakeWithFfmpeg(const CorpusSource& s, const std::string& folder, const std::string& path,
-                    std::string* error) {
+bool MakeWithFfmpeg(const CorpusSource& s, const std::string& path, std::string* error) {
     std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
     int inputs = 0;
     if (s.video) {
@@ -260,7 +262,7 @@ bool MakeWithFfmpeg(const CorpusSource& s, const std::string& folder, const std:
         ++inputs;
     }
     if (s.subtitleTracks > 0) {
-        const std::string srt = folder + s.name + ".srt";
+        const std::string srt = path + ".srt";
         WriteFile(srt,
                   "1\n00:00:00,000 --> 00:00:00,900\nA line of subtitle\n\n"
                   "2\n00:00:01,000 --> 00:00:01,900\nAnother line\n");
@@ -286,7 +288,7 @@ bool MakeWithFfmpeg(const CorpusSource& s, const std::string& folder, const std:
     }
     // FFmpeg writes a turn only when it copies the stream, and its muxer takes the tag as a
     // counterclockwise angle.
-    const std::string upright = folder + s.name + ".unturned.mp4";
+    const std::string upright = path + ".unturned.mp4";
     argv.push_back(upright);
     if (!Run(argv, error)) {
         return false;
@@ -346,10 +348,11 @@ std::string MakeCorpusFile(const CorpusSource& source, const std::string& folder
     if (fs::exists(path)) {
         return path;
     }
-    // Made under a passing name, so that a run cut short leaves no half file to reuse.
-    const std::string partial = folder + "partial." + source.file;
+    // Made under a passing name, so that a run cut short leaves no half file to reuse and two
+    // test processes making it at once do not write into one file.
+    const std::string partial = folder + "partial" + std::to_string(::getpid()) + "." + source.file;
     const bool made = source.madeByGstreamer ? MakeWithGstreamer(source, partial, error)
-                                             : MakeWithFfmpeg(source, folder, partial, error);
+                                             : MakeWithFfmpeg(source, partial, error);
     if (!made) {
         fs::remove(partial);
         *error = source.name + ": " + *error;
