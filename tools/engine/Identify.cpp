@@ -10,7 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "Subprocess.h"
+#include "platform/Process.h"
 
 namespace {
 
