@@ -237,6 +237,7 @@ ProbeOutcome PlayGstPipeline(const std::string& description, const std::string& 
         outcome = ProbeOutcome::Failed;
     }
     for (bool ended = false; !ended && outcome == ProbeOutcome::Ok;) {
+        // Checked before the bus: a short file can reach its end within one wait.
         if (stop && stop()) {
             outcome = ProbeOutcome::Stopped;
             break;
