@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "ArgumentsTestSupport.h"
 #include "EngineArguments.h"
 #include "FfmpegCommand.h"
 
 namespace {
-
-using Args = std::vector<std::string>;
 
 // The error for one option and its sub-option list, "" when the run is accepted.
 std::string ErrorFor(const std::string& option, const std::string& list) {
@@ -68,25 +67,13 @@ TEST(SubOptionLists, NegationIgnoredKeysAndOwnMessages) {
 
 // A negated key read by rule takes its opposite value; a later setting replaces an earlier one.
 TEST(SubOptionLists, NegatedAndRepeatedKeys) {
-    EngineRequest r;
-    std::string error;
-    ASSERT_TRUE(ParseEngineArguments(
-        {"in.avi", "-ovc", "x264", "-x264encopts", "cabac:nocabac:ref=2:frameref=4:global_header",
-         "-lavcopts", "trell:notrell", "-o", "o.mkv"},
-        &r, &error))
-        << error;
-    const Args cmd = BuildFfmpegCommand(r, {}, "/t/o.mkv");
-    const auto value = [&](const std::string& option) {
-        for (std::size_t i = 0; i + 1 < cmd.size(); ++i) {
-            if (cmd[i] == option) {
-                return cmd[i + 1];
-            }
-        }
-        return std::string("<absent>");
-    };
-    EXPECT_EQ(value("-x264-params"), "cabac=0:ref=4");
-    EXPECT_EQ(value("-flags"), "+global_header");
-    EXPECT_EQ(value("-trellis"), "<absent>");  // lavc settings do not reach x264
+    const Args cmd = BuildFfmpegCommand(MustParse({"in.avi", "-ovc", "x264", "-x264encopts",
+                                                   "cabac:nocabac:ref=2:frameref=4:global_header",
+                                                   "-lavcopts", "trell:notrell", "-o", "o.mkv"}),
+                                        {}, "/t/o.mkv");
+    EXPECT_EQ(ValueOf(cmd, "-x264-params"), "cabac=0:ref=4");
+    EXPECT_EQ(ValueOf(cmd, "-flags"), "+global_header");
+    EXPECT_EQ(ValueOf(cmd, "-trellis"), "<absent>");  // lavc settings do not reach x264
 }
 
 }  // namespace
