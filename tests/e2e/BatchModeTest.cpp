@@ -210,6 +210,26 @@ TEST_F(BatchModeTest, BadUsageAndFailuresEndWithTheirCodeAndReason) {
     EXPECT_TRUE(fs::exists(out / "b.mp4"));
 }
 
+// A file the engine fails on is named with its result, and the engine's reason follows on the
+// error output; the other files go on.
+TEST_F(BatchModeTest, AFailedFileIsFollowedByTheEnginesReason) {
+    // Subtitles need the program's font table.
+    fs::copy(std::string(std::getenv("PROGRAM_DIR")) + "/fonts", program / "fonts",
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    WriteFile(temp / "noise.srt", std::string(3000, '\x9c'));
+    ASSERT_EQ(Run({"--batch", "--profile", "generic-mp4", "--output", out.path(), "--subtitle",
+                   temp / "noise.srt", Clip("a.avi")}),
+              1)
+        << Err();
+    EXPECT_NE(Out().find(Clip("a.avi") + ": Fail\n"), std::string::npos) << Out();
+    const std::string err = Err();
+    const std::size_t reason = err.find("  ffmpeg failed (exit code ");
+    ASSERT_NE(reason, std::string::npos) << err;
+    const std::string line = err.substr(reason, err.find('\n', reason) - reason);
+    EXPECT_NE(line.find("noise.srt"), std::string::npos) << line;
+    EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
 TEST_F(BatchModeTest, ProfilesAreListedWithoutADisplay) {
     ASSERT_EQ(Run({"--list-profiles"}), 0) << Err();
     const std::string list = Out();
