@@ -10,7 +10,7 @@
 #include "engine/EngineBlock.h"
 #include "engine/EngineProgress.h"
 #include "engine/EngineRunner.h"
-#include "sources/SourceItem.h"
+#include "engine/SourceItem.h"
 
 // Why a row (or the step after the rows: authoring, joining) failed: the tool's one-line reason
 // and the last lines of its error output.
