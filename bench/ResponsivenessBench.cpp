@@ -133,9 +133,9 @@ int main(int argc, char** argv) {
                 idleDelays.size());
     std::printf("event dispatch while converting: median %.3f ms over %zu events (%s)\n",
                 busyMedian, busyDelays.size(), dlg->rows()->Status(0).toStdString().c_str());
-    // A floor of a millisecond keeps the ratio readable when the idle figure is near zero.
+    // A floor of 10 microseconds keeps the ratio finite when the idle figure is near zero.
     std::printf("ratio converting/idle: %.2f (target <= 1.5, and under 20 ms)\n",
-                std::max(busyMedian, 1.0) / std::max(idleMedian, 1.0));
+                std::max(busyMedian, 0.01) / std::max(idleMedian, 0.01));
     dlg.reset();
     fs::remove_all(dir);
     return dlg == nullptr && !busyDelays.empty() ? 0 : 1;
