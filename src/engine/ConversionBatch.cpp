@@ -12,6 +12,15 @@
 #include "platform/PathUtils.h"
 #include "profiles/SelectedProfile.h"
 
+namespace {
+
+constexpr const char* kKeepFormatJoinRefusal =
+    "\nFail to join the video files.\n\nDoesn't support joinning these videoes to the \"Same "
+    "as original video\" output format.\n\nPlease select another output format to try "
+    "again.\n\n";
+
+}  // namespace
+
 void ConversionBatch::Message(const std::string& text) {
     c_.prompter->Show(text, c_.globals->appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
 }
@@ -64,7 +73,7 @@ void ConversionBatch::RunBatch() {
     }
     const ProfileRecord* profile = g.profiles.at(g.settings.OutputFormat);
     if (profile == nullptr || c_.block == nullptr) {
-        Message("Fail to get output format settings. ");
+        Message(kNoOutputFormatSettings);
         return;
     }
     if (!CheckJoinCompatibility(*profile, w, *c_.prompter, g.appTitle) || !w.ValidateDiscLabel() ||
@@ -169,11 +178,8 @@ void ConversionBatch::RunBatch() {
             failures_.push_back({row, item.path, c_.runner->lastReport()});
             w.ShowFailure(failures_.back());
             if (joiner) {
-                Message(IsKeepFormatProfile(shortname)
-                            ? "\nFail to join the video files.\n\nDoesn't support joinning these "
-                              "videoes to the \"Same as original video\" output format.\n\nPlease "
-                              "select another output format to try again.\n\n"
-                            : "\nFail to join the video files.\n\n");
+                Message(IsKeepFormatProfile(shortname) ? kKeepFormatJoinRefusal
+                                                       : "\nFail to join the video files.\n\n");
                 break;
             }
         }
@@ -271,12 +277,9 @@ int32_t ConversionBatch::JoinVideos(const ProfileRecord& profile) {
     }
     w.UpdateTotals();
     if (c_.block->status == EngineBlock::kStatusFailed) {
-        Message(
-            IsKeepFormatProfile(profile.profile_shortname)
-                ? "\nFail to join the video files.\n\nDoesn't support joinning these videoes to "
-                  "the \"Same as original video\" output format.\n\nPlease select another "
-                  "output format to try again.\n\n"
-                : "\nFail to join the video files.   \n\n");
+        Message(IsKeepFormatProfile(profile.profile_shortname)
+                    ? kKeepFormatJoinRefusal
+                    : "\nFail to join the video files.   \n\n");
     }
     return c_.block->status;
 }

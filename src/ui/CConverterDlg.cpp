@@ -68,8 +68,6 @@
 
 namespace {
 
-constexpr const char* kBusyText = "Converting, don't allow this operation!";
-
 // "Video|*.avi;*.mpg|All Files|*.*||" as Qt's file dialog wants it.
 QStringList QtNameFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
@@ -400,7 +398,7 @@ void CConverterDlg::Show(const std::string& text) {
 
 bool CConverterDlg::RefuseWhenBusy() {
     if (busy_) {
-        Show(kBusyText);
+        Show(kBusyRefusal);
     }
     return busy_;
 }
