@@ -7,7 +7,7 @@
 #include "platform/SharedMemory.h"
 #include "profiles/AppSettings.h"
 #include "profiles/ProfileDatabase.h"
-#include "sources/SourceItem.h"
+#include "engine/SourceItem.h"
 #include "support/FakePrompter.h"
 
 // The real engine driven as the window drives it: the identification the media probe runs, then
