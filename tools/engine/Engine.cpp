@@ -157,6 +157,14 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
     };
     const int status = RunConversion(job, output, hooks, &error);
     if (status != EngineBlock::kStatusOk && status != EngineBlock::kStatusStopped) {
+        if (request.subtitle && asked.subtitle && request.subtitle->file != asked.subtitle->file) {
+            // The user knows their subtitle file, not the engine's UTF-8 copy of it.
+            const std::string& copy = request.subtitle->file;
+            for (std::size_t at = error.find(copy); at != std::string::npos;
+                 at = error.find(copy, at + asked.subtitle->file.size())) {
+                error.replace(at, copy.size(), asked.subtitle->file);
+            }
+        }
         Complain(error);
     }
     return status;
