@@ -8,6 +8,7 @@
 #include "DecoderScriptInput.h"
 #include "FfmpegCommand.h"
 #include "Identify.h"
+#include "InputAdaptation.h"
 #include "JoinList.h"
 #include "OutputFile.h"
 #include "ScriptSource.h"
@@ -107,9 +108,12 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
         // The pipe carries the source's first streams only; subtitles come from the file itself.
         EngineRequest piped = request;
         piped.inputs = {*source};
+        piped.inputFacts = std::make_shared<const InputFacts>(InputFacts{{facts}});
         piped.audioTrack = -1;
         job.encoder = BuildFfmpegCommand(piped, {"pipe:0"}, output.temporaryPath(), "matroska");
         MoveTrimsAfterPipeInput(&job.encoder);
+    } else if (const ProbeOutcome o = AdaptToInputs(&request, stop); o != ProbeOutcome::Ok) {
+        return StatusOf(o);
     } else if (join && request.copyVideo && request.copyAudio) {
         if (!list.Write(request.inputs, &error)) {
             Complain(error);
@@ -119,7 +123,12 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
     } else {
         job.encoder = BuildFfmpegCommand(request, request.inputs, output.temporaryPath());
     }
-    if (!source && needDurations) {
+    if (!source && needDurations && request.inputFacts &&
+        request.inputFacts->pieces.size() == request.inputs.size()) {
+        for (const MediaFacts& facts : request.inputFacts->pieces) {
+            durations.push_back(facts.duration);
+        }
+    } else if (!source && needDurations) {
         for (const std::string& input : request.inputs) {
             MediaFacts facts;
             std::string ignored;

@@ -94,7 +94,7 @@ std::vector<std::string> FfprobeCommand(const std::string& path, bool decode) {
     std::string entries =
         "format=duration"
         ":stream=index,codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
-        "sample_rate,channels,bit_rate,duration"
+        "time_base,sample_aspect_ratio,sample_rate,channels,bit_rate,duration"
         ":stream_tags=language,title,BPS:stream_disposition=attached_pic";
     std::vector<std::string> argv = {"ffprobe", "-v", "error", "-of", "flat"};
     if (decode) {
@@ -162,11 +162,17 @@ bool ParseFfprobeFlat(std::string_view text, MediaFacts* facts) {
                 facts->frameRate = Rational(s.Get("r_frame_rate"));
             }
             facts->videoBitrate = Kbits(bitrate);
+            facts->videoTimeBase = s.Get("time_base");
+            facts->videoDuration = Number(s.Get("duration"));
+            std::string sar = s.Get("sample_aspect_ratio");
+            std::replace(sar.begin(), sar.end(), ':', '/');
+            facts->pixelAspect = Rational(sar);  // "0:1" and "N/A" give 0
         } else if (type == "audio" || type == "subtitle") {
             const bool audio = type == "audio";
             facts->streams.push_back(
                 MakeStreamInfo(audio ? StreamInfo::kAudio : StreamInfo::kSubtitle, id,
                                s.Get("tags.language"), s.Get("tags.title")));
+            facts->audioStreams += audio ? 1 : 0;
             if (audio && !facts->hasAudio) {
                 facts->hasAudio = true;
                 facts->audioCodec = s.Get("codec_name");

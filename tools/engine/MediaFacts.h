@@ -18,10 +18,19 @@ struct MediaFacts {
     int width = 0;
     int height = 0;
     double frameRate = 0;
+    std::string videoTimeBase;  // "1/25" as ffprobe gives it
+    double videoDuration = 0;   // the video stream's own, 0 when the file states none
+    double pixelAspect = 0;     // width of a stored pixel over its height; 0 when unknown
     int sampleRate = 0;
     int channels = 0;
+    int audioStreams = 0;
     std::vector<StreamInfo> streams;  // audio and subtitle streams in file order
     int decodedFrames = 0;
+};
+
+// What the engine learnt of each input of a run, in input order.
+struct InputFacts {
+    std::vector<MediaFacts> pieces;
 };
 
 // A stream record for the block; language "und" when none is known, texts cut on a character
