@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sources/SourceItem.h"
+#include "engine/SourceItem.h"
 
 // The script that makes the engine read a source through the system's media framework.
 class DecoderScript {
@@ -22,6 +22,8 @@ public:
 private:
     std::string path_;
 };
+
+inline constexpr const char* kDecoderScriptFailed = "Failed to write decoder setting file.";
 
 // DecodeEngine 0 "Auto", 1 "Build-in Decoder", 2 "Windows Direct Show".
 bool UseDecoderScript(int decodeEngine, const SourceItem& item);

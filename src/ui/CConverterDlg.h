@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Edition.h"
+#include "app/PrompterSlot.h"
 #include "engine/ConversionBatch.h"
 #include "platform/SharedMemory.h"
 #include "profiles/DiscCapacity.h"
@@ -17,12 +19,11 @@ struct AppGlobals;
 struct EngineBlock;
 class COutputFormatPanel;
 class CSizeRange;
+class ConverterServices;
 class DesktopNotifier;
-class DecoderScript;
 class EnginePort;
 class FileHandOverPort;
-class EngineRunner;
-class MediaProbe;
+class CFailureLogDlg;
 class Prompter;
 class QFrame;
 class QLabel;
@@ -48,6 +49,9 @@ inline constexpr const char* kNameTooLongText =
 class CConverterDlg : public QDialog, private BatchWindow {
     Q_OBJECT
 public:
+    CConverterDlg(AppGlobals& globals, Edition edition, std::string programFolder,
+                  QWidget* parent = nullptr);
+    // The edition the identity library beside the program names.
     CConverterDlg(AppGlobals& globals, std::string programFolder, QWidget* parent = nullptr);
     ~CConverterDlg() override;
 
@@ -75,7 +79,7 @@ public:
 
     bool busy() const { return busy_; }
     void SetBusyFlag(bool busy) { busy_ = busy; }
-    ConversionBatch* batch() const { return batch_.get(); }
+    ConversionBatch* batch() const;
 
     // The commands, as the buttons, the menu and the keys reach them.
     void OnAddFiles();
@@ -103,6 +107,8 @@ public:
     void OnConvert();
     void OnSettings();
     void OnStopButton();
+    // The tools' output for each failed row of the last batch (and its failed step).
+    void OnShowLog();
 
     void UpdateTotals() override;
     // Scale and capacity of the gauge for a disc image profile and its quality.
@@ -142,6 +148,7 @@ private:
     bool IsChecked(int row) override;
     void SetChecked(int row, bool checked) override;
     void SetStatus(int row, const std::string& text) override;
+    void ShowFailure(const BatchFailure& failure) override;
     const SourceItem* Item(int row) override;
     void ShowBusy(bool busy) override;
     void SetHotRow(int row) override;
@@ -156,6 +163,7 @@ private:
     void BuildLayout();
 
     AppGlobals& globals_;
+    const Edition edition_;
     std::string programFolder_;
     SharedMemory sharedMemory_;
     int32_t notifyWindow_;
@@ -166,12 +174,9 @@ private:
     DiscCapacity capacity_{124, 130, 2, 20};
 
     std::unique_ptr<QtPrompter> ownPrompter_;
-    Prompter* prompter_;
+    PrompterSlot prompter_;
     std::unique_ptr<QtEventPump> pump_;
-    std::unique_ptr<EngineRunner> runner_;
-    std::unique_ptr<DecoderScript> script_;
-    std::unique_ptr<MediaProbe> probe_;
-    std::unique_ptr<ConversionBatch> batch_;
+    std::unique_ptr<ConverterServices> services_;
     std::unique_ptr<ProgressView> progressView_;
     std::unique_ptr<TickClock> clock_;
     std::unique_ptr<DesktopNotifier> ownNotifier_;
@@ -184,6 +189,8 @@ private:
     SourceRowsModel* rows_;
     QTableView* list_;
     QLabel* scanPopup_;
+    CFailureLogDlg* log_ = nullptr;
+    std::vector<BatchFailure> stepFailures_;  // of the last batch, after its rows
     QLineEdit* folderBox_;
     // The folder's own bytes: the box shows them as text, which need not give them back.
     std::string outputFolder_;

@@ -14,14 +14,15 @@
 #include "ConversionRun.h"
 #include "CpuLimiter.h"
 #include "DecoderScriptInput.h"
+#include "DiscoveredSource.h"
 #include "EngineHarness.h"
-#include "GstDiscoverer.h"
+#include "GstMedia.h"
 #include "Identify.h"
 #include "OutputFile.h"
 #include "ProgressReader.h"
 #include "ProgressReporter.h"
-#include "Subprocess.h"
 #include "engine/DecoderScript.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -132,14 +133,14 @@ TEST(CpuLimiter, StopsTheAskedShareOfTheRun) {
             EXPECT_EQ(limiter.active(), stoppedShare > 0);
             const auto start = Clock::now();
             auto now = start;
-            int last = SIGCONT, stops = 0;
+            int last = CpuLimiter::kResume, stops = 0;
             Clock::duration stopped{};
             unsigned jitter = 1;
             while (now - start < milliseconds(totalMs)) {
                 if (const int s = limiter.Step(now); s != 0) {
                     EXPECT_NE(s, last);  // STOP and CONT alternate
                     last = s;
-                    stops += s == SIGSTOP;
+                    stops += s == CpuLimiter::kPause;
                 }
                 jitter = jitter * 1103515245u + 12345u;
                 const auto step = milliseconds(1 + (jitter >> 16) % 40);
@@ -163,10 +164,10 @@ TEST(CpuLimiter, PauseFollowsEachSliceAndTheRestIsOwed) {
     EXPECT_EQ(limiter.Step(t0), 0);
     EXPECT_EQ(limiter.nextChange(), t0 + milliseconds(700));
     EXPECT_EQ(limiter.Step(t0 + milliseconds(699)), 0);
-    EXPECT_EQ(limiter.Step(t0 + milliseconds(700)), SIGSTOP);
+    EXPECT_EQ(limiter.Step(t0 + milliseconds(700)), CpuLimiter::kPause);
     EXPECT_EQ(limiter.nextChange(), t0 + milliseconds(1000));
     EXPECT_EQ(limiter.Owed(t0 + milliseconds(800)), milliseconds(200));
-    EXPECT_EQ(limiter.Step(t0 + milliseconds(1000)), SIGCONT);
+    EXPECT_EQ(limiter.Step(t0 + milliseconds(1000)), CpuLimiter::kResume);
     // The encoder ends 140 ms into its next slice: 60 ms of pause are still owed.
     EXPECT_EQ(limiter.Owed(t0 + milliseconds(1140)), milliseconds(60));
     CpuLimiter full(0);
@@ -192,23 +193,25 @@ TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
          2,
          1000,
          {{0, 0, 700, 0},
-          {1400, SIGSTOP, 2000, 600},
+          {1400, CpuLimiter::kPause, 2000, 600},
           {1999, 0, 2000, 1},
-          {2000, SIGCONT, 2700, 0}}},
+          {2000, CpuLimiter::kResume, 2700, 0}}},
         {"a late pause end shortens the next pause, down to none",
          2,
          1000,
          {{0, 0, 700, 0},
-          {700, SIGSTOP, 1000, 300},
-          {1500, SIGCONT, 2200, 0},
+          {700, CpuLimiter::kPause, 1000, 300},
+          {1500, CpuLimiter::kResume, 2200, 0},
           {2200, 0, 2900, 0},
-          {2900, SIGSTOP, 3000, 100},
-          {3000, SIGCONT, 3700, 0}}},
-        {"85 % of each period", 1, 1000, {{0, 0, 850, 0}, {850, SIGSTOP, 1000, 150}}},
+          {2900, CpuLimiter::kPause, 3000, 100},
+          {3000, CpuLimiter::kResume, 3700, 0}}},
+        {"85 % of each period", 1, 1000, {{0, 0, 850, 0}, {850, CpuLimiter::kPause, 1000, 150}}},
         {"three-second periods unless asked",
          2,
          0,
-         {{0, 0, 2100, 0}, {2100, SIGSTOP, 3000, 900}, {3000, SIGCONT, 5100, 0}}},
+         {{0, 0, 2100, 0},
+          {2100, CpuLimiter::kPause, 3000, 900},
+          {3000, CpuLimiter::kResume, 5100, 0}}},
         {"full speed never stops", 0, 1000, {{0, 0, kNever, 0}, {5000, 0, kNever, 0}}},
         {"an unknown value runs at full speed", 3, 1000, {{0, 0, kNever, 0}}},
     };
@@ -222,7 +225,7 @@ TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
             SCOPED_TRACE(w.at);
             const auto now = t0 + milliseconds(w.at);
             EXPECT_EQ(limiter.Step(now), w.signal);
-            stopped = w.signal == 0 ? stopped : w.signal == SIGSTOP;
+            stopped = w.signal == 0 ? stopped : w.signal == CpuLimiter::kPause;
             EXPECT_EQ(limiter.paused(), stopped);
             EXPECT_EQ(limiter.nextChange(), w.nextChange == kNever
                                                 ? Clock::time_point::max()
@@ -396,10 +399,12 @@ TEST(DecoderScript, FileUriCarriesOnlyHarmlessCharacters) {
     EXPECT_EQ(decoded, path);
     EXPECT_EQ(FileUri("rel/x.mkv"),
               FileUri(std::filesystem::current_path().string() + "/rel/x.mkv"));
-    // The source goes into one argument; the pipeline words stay apart.
+    // The source goes into one argument of the decoder, and never into a pipeline's text.
     const std::vector<std::string> argv = GstDecodeCommand(uri, true, false);
-    EXPECT_EQ(std::count(argv.begin(), argv.end(), "uri=" + uri), 1);
-    EXPECT_EQ(std::count(argv.begin(), argv.end(), "audioconvert"), 0);
+    EXPECT_EQ(std::count(argv.begin(), argv.end(), uri), 1);
+    EXPECT_EQ(std::count(argv.begin(), argv.end(), "--audio"), 0);
+    EXPECT_EQ(GstDecodePipeline(true, false, 1).find("audioconvert"), std::string::npos);
+    EXPECT_NE(GstDecodePipeline(false, true, 1).find("audioconvert"), std::string::npos);
 }
 
 TEST(DecoderScript, TrimsOfThePipeBecomeOutputOptions) {
@@ -420,54 +425,46 @@ TEST(DecoderScript, TrimsOfThePipeBecomeOutputOptions) {
     }
 }
 
-TEST(GstDiscoverer, ReadsTheDiscoverersReport) {
-    const std::string text =
-        "Analyzing file:///t/x.mkv\n"
-        "Done discovering file:///t/x.mkv\n"
-        "\n"
-        "Properties:\n"
-        "  Duration: 0:01:02.023000000\n"
-        "  Seekable: yes\n"
-        "  Tags: \n"
-        "      title: Ignored, Joined\n"
-        "      language code: en\n"
-        "  container #0: video/x-matroska\n"
-        "    Tags:\n"
-        "      container format: Matroska\n"
-        "    \n"
-        "    video #1: video/x-h264, level=(string)1.1, stream-format=(string)avc, "
-        "width=(int)160, height=(int)120, framerate=(fraction)25/1\n"
-        "      Tags:\n"
-        "        video codec: H264\n"
-        "        language code: und\n"
-        "      \n"
-        "      Codec:\n"
-        "        video/x-h264, level=(string)1.1\n"
-        "      Width: 160\n"
-        "      Height: 120\n"
-        "      Frame rate: 25/1\n"
-        "      Bitrate: 0\n"
-        "    audio #2: audio/mpeg, mpegversion=(int)4, framed=(boolean)true, channels=(int)2, "
-        "rate=(int)48000\n"
-        "      Tags:\n"
-        "        language code: en\n"
-        "        title: English \"main\"\n"
-        "      \n"
-        "      Language: en\n"
-        "      Channels: 2 (front-left, front-right)\n"
-        "      Sample rate: 48000\n"
-        "      Bitrate: 128000\n"
-        "    audio #3: audio/mpeg, mpegversion=(int)1, layer=(uint)3, channels=(int)1\n"
-        "      Language: <unknown>\n"
-        "      Channels: 1 (unknown layout)\n"
-        "      Sample rate: 44100\n"
-        "    subtitles #4: text/x-raw, format=(string)pango-markup\n"
-        "      Tags:\n"
-        "        language code: de\n"
-        "        title: Untertitel\n"
-        "      Language: de\n";
+TEST(DiscoveredSource, FactsComeFromTheFirstStreamsAndEveryTrack) {
+    using Type = DiscoveredStream::Type;
+    DiscoveredSource source;
+    source.duration = 62.023;
+    DiscoveredStream video;
+    video.type = Type::Video;
+    video.number = 1;
+    video.media = "video/x-h264";
+    video.fields = {{"level", "1.1"}, {"stream-format", "avc"}};
+    video.language = "und";
+    video.width = 160;
+    video.height = 120;
+    video.frameRate = 25;
+    DiscoveredStream aac;
+    aac.type = Type::Audio;
+    aac.number = 2;
+    aac.media = "audio/mpeg";
+    aac.fields = {{"mpegversion", "4"}, {"channels", "2"}, {"rate", "48000"}};
+    aac.language = "en";
+    aac.title = "English \"main\"";
+    aac.rate = 48000;
+    aac.channels = 2;
+    aac.bitrate = 128000;
+    DiscoveredStream mp3;
+    mp3.type = Type::Audio;
+    mp3.number = 3;
+    mp3.media = "audio/mpeg";
+    mp3.fields = {{"mpegversion", "1"}, {"layer", "3"}};
+    mp3.rate = 44100;
+    mp3.channels = 1;
+    DiscoveredStream subtitles;
+    subtitles.type = Type::Subtitles;
+    subtitles.number = 4;
+    subtitles.media = "text/x-raw";
+    subtitles.language = "de";
+    subtitles.title = "Untertitel";
+    source.streams = {video, aac, mp3, subtitles};
+
     MediaFacts f;
-    ASSERT_TRUE(ParseDiscovererOutput(text, &f));
+    ASSERT_TRUE(FactsFromDiscovery(source, &f));
     EXPECT_NEAR(f.duration, 62.023, 1e-6);
     EXPECT_EQ(f.videoCodec, "h264");
     EXPECT_EQ(f.width, 160);
@@ -486,30 +483,30 @@ TEST(GstDiscoverer, ReadsTheDiscoverersReport) {
     EXPECT_EQ(f.streams[2].kind, StreamInfo::kSubtitle);
     EXPECT_STREQ(f.streams[2].language, "ger");
 
-    EXPECT_FALSE(ParseDiscovererOutput(
-        "Analyzing file:///t/r.bin\nDone discovering file:///t/r.bin\n"
-        "An error was encountered while discovering the file\n Could not determine type of "
-        "stream.\n",
-        &f));
+    // What the discoverer could not type holds no stream.
+    EXPECT_FALSE(FactsFromDiscovery(DiscoveredSource{}, &f));
 }
 
-TEST(GstDiscoverer, CodecNamesAndLanguages) {
-    const std::pair<const char*, const char*> codecs[] = {
-        {"video/x-h264, stream-format=(string)avc", "h264"},
-        {"video/mpeg, mpegversion=(int)2, systemstream=(boolean)false", "mpeg2video"},
-        {"video/mpeg, mpegversion=(int)4", "mpeg4"},
-        {"audio/mpeg, mpegversion=(int)1, layer=(int)3", "mp3"},
-        {"audio/mpeg, mpegversion=(int)1, layer=(int)2", "mp2"},
-        {"audio/mpeg, mpegversion=(int)2", "aac"},
-        {"video/x-wmv, wmvversion=(int)3, format=(string)WVC1", "vc1"},
-        {"video/x-wmv, wmvversion=(int)2", "wmv2"},
-        {"audio/x-wma, wmaversion=(int)2", "wmav2"},
-        {"video/x-msmpeg, msmpegversion=(int)43", "msmpeg4v3"},
-        {"audio/x-raw, format=(string)S16LE", "pcm_s16le"},
-        {"audio/x-ac3", "ac3"},
-        {"video/x-something-new", "something-new"}};
-    for (const auto& [caps, name] : codecs) {
-        EXPECT_EQ(CodecNameFromCaps(caps), name) << caps;
+TEST(DiscoveredSource, CodecNamesAndLanguages) {
+    const struct {
+        const char* media;
+        std::map<std::string, std::string, std::less<>> fields;
+        const char* name;
+    } codecs[] = {{"video/x-h264", {{"stream-format", "avc"}}, "h264"},
+                  {"video/mpeg", {{"mpegversion", "2"}, {"systemstream", "false"}}, "mpeg2video"},
+                  {"video/mpeg", {{"mpegversion", "4"}}, "mpeg4"},
+                  {"audio/mpeg", {{"mpegversion", "1"}, {"layer", "3"}}, "mp3"},
+                  {"audio/mpeg", {{"mpegversion", "1"}, {"layer", "2"}}, "mp2"},
+                  {"audio/mpeg", {{"mpegversion", "2"}}, "aac"},
+                  {"video/x-wmv", {{"wmvversion", "3"}, {"format", "WVC1"}}, "vc1"},
+                  {"video/x-wmv", {{"wmvversion", "2"}}, "wmv2"},
+                  {"audio/x-wma", {{"wmaversion", "2"}}, "wmav2"},
+                  {"video/x-msmpeg", {{"msmpegversion", "43"}}, "msmpeg4v3"},
+                  {"audio/x-raw", {{"format", "S16LE"}}, "pcm_s16le"},
+                  {"audio/x-ac3", {}, "ac3"},
+                  {"video/x-something-new", {}, "something-new"}};
+    for (const auto& c : codecs) {
+        EXPECT_EQ(CodecNameOf(c.media, c.fields), c.name) << c.media;
     }
     const std::pair<const char*, const char*> languages[] = {
         {"en", "eng"},    {"de", "ger"},  {"fr", "fre"}, {"zh", "chi"},
@@ -562,36 +559,6 @@ TEST(OutputFile, CommitNeverReplacesAndDiscardCleansUp) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
     OutputFile missingFolder(dir / "no/such/folder/c.mp4");
     EXPECT_FALSE(missingFolder.Reserve(&error));
-}
-
-TEST(Subprocess, ReportsProgramsThatCannotStartAndKillsTheWholeGroup) {
-    std::string error;
-    Subprocess missing;
-    EXPECT_FALSE(missing.Start({"no-such-program-here"}, {}, 0, &error));
-    EXPECT_NE(error.find("no-such-program-here"), std::string::npos);
-
-    TempDir dir;
-    const std::string marker = dir / "marker";
-    Subprocess shell;
-    ASSERT_TRUE(shell.Start({"sh", "-c", "sleep 30 & sleep 30; echo $0", marker},
-                            {Subprocess::kNull, Subprocess::kNull, Subprocess::kNull}, 0, &error));
-    std::this_thread::sleep_for(milliseconds(100));
-    shell.KillGroup();
-    EXPECT_TRUE(shell.ended());
-    const auto end = Clock::now() + std::chrono::seconds(1);
-    while (!ProcessesMentioning(marker).empty() && Clock::now() < end) {
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    EXPECT_TRUE(ProcessesMentioning(marker).empty());
-
-    const ProgramResult r = RunProgram({"sh", "-c", "echo out; echo err >&2; exit 3"}, 5000);
-    EXPECT_EQ(r.out, "out\n");
-    EXPECT_EQ(r.err, "err\n");
-    EXPECT_EQ(r.exitCode, 3);
-    const auto t = Clock::now();
-    const ProgramResult slow = RunProgram({"sleep", "10"}, 200);
-    EXPECT_TRUE(slow.timedOut);
-    EXPECT_LT(Clock::now() - t, std::chrono::seconds(2));
 }
 
 // Conversion runs of FFmpeg commands written here, independent of the argument translation.
@@ -691,3 +658,43 @@ TEST_F(ConversionRunTest, EncoderFailureGivesItsLastErrorLines) {
 }
 
 }  // namespace
+
+TEST(GstMedia, DiscoversAndDecodesWhatAPipelineWordCannotReach) {
+    EnsureEngineSandbox();  // GStreamer's registry and cache stay in the test's folder
+    ASSERT_EQ(MissingGstElements(), "");
+    TempDir dir;
+    // Words of a pipeline description in the name: the address never enters one.
+    const std::string clip = dir / "a ! fakesink name=d \"q\" ü.mkv";
+    MakeClip(clip, 1);
+    const std::string uri = FileUri(clip);
+    DiscoveredSource source;
+    std::string error;
+    ASSERT_EQ(DiscoverSource(uri, 20000, nullptr, &source, &error), ProbeOutcome::Ok) << error;
+    MediaFacts facts;
+    ASSERT_TRUE(FactsFromDiscovery(source, &facts));
+    EXPECT_TRUE(facts.hasVideo);
+    EXPECT_GT(facts.duration, 0.5);
+    EXPECT_EQ(PlayGstPipeline(GstCheckPipeline(facts.hasVideo, facts.hasAudio), uri, 30000, nullptr,
+                              &error),
+              ProbeOutcome::Ok)
+        << error;
+
+    EXPECT_EQ(DiscoverSource(
+                  uri, 20000, [] { return true; }, &source, &error),
+              ProbeOutcome::Stopped);
+    EXPECT_EQ(PlayGstPipeline(
+                  GstCheckPipeline(true, false), uri, 30000, [] { return true; }, &error),
+              ProbeOutcome::Stopped);
+
+    const std::string noise = dir / "noise.mkv";
+    WriteFile(noise, std::string(4096, '\x5a'));
+    error.clear();
+    EXPECT_EQ(DiscoverSource(FileUri(noise), 20000, nullptr, &source, &error),
+              ProbeOutcome::Failed);
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_EQ(
+        PlayGstPipeline(GstCheckPipeline(true, false), FileUri(noise), 30000, nullptr, &error),
+        ProbeOutcome::Failed);
+    EXPECT_FALSE(error.empty());
+}
