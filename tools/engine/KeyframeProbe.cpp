@@ -5,7 +5,7 @@
 
 #include "ArgumentValues.h"
 #include "Identify.h"
-#include "Subprocess.h"
+#include "platform/Process.h"
 
 namespace {
 

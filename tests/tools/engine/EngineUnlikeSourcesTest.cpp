@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EngineHarness.h"
-#include "Subprocess.h"
+#include "platform/Process.h"
 #include "engine/ArgumentText.h"
 
 namespace {
