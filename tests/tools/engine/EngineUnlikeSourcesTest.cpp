@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "EngineHarness.h"
-#include "platform/Process.h"
 #include "engine/ArgumentText.h"
+#include "platform/Process.h"
 
 namespace {
 
