@@ -11,6 +11,7 @@
 #include "InputAdaptation.h"
 #include "JoinList.h"
 #include "OutputFile.h"
+#include "PicturePlan.h"
 #include "ScriptSource.h"
 #include "SubtitleText.h"
 #include "platform/MessagePort.h"
@@ -110,6 +111,7 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
         piped.inputs = {*source};
         piped.inputFacts = std::make_shared<const InputFacts>(InputFacts{{facts}});
         piped.audioTrack = -1;
+        PlanPicture(facts, &piped);
         job.encoder = BuildFfmpegCommand(piped, {"pipe:0"}, output.temporaryPath(), "matroska");
         MoveTrimsAfterPipeInput(&job.encoder);
     } else if (const ProbeOutcome o = AdaptToInputs(&request, stop); o != ProbeOutcome::Ok) {
@@ -120,15 +122,23 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
             return EngineBlock::kStatusError;
         }
         job.encoder = BuildFfmpegCommand(request, {list.path()}, output.temporaryPath());
+    } else if (!join) {
+        // The source's shape, turn, depth and fields decide the picture's filters.
+        EngineRequest planned = request;
+        if (request.inputFacts && request.inputFacts->pieces.size() == 1) {
+            PlanPicture(request.inputFacts->pieces.front(), &planned);
+        }
+        job.encoder = BuildFfmpegCommand(planned, planned.inputs, output.temporaryPath());
     } else {
         job.encoder = BuildFfmpegCommand(request, request.inputs, output.temporaryPath());
     }
-    if (!source && needDurations && request.inputFacts &&
+    if (!source && durations.empty() && request.inputFacts &&
         request.inputFacts->pieces.size() == request.inputs.size()) {
         for (const MediaFacts& facts : request.inputFacts->pieces) {
             durations.push_back(facts.duration);
         }
-    } else if (!source && needDurations) {
+    }
+    if (!source && needDurations && durations.empty()) {
         for (const std::string& input : request.inputs) {
             MediaFacts facts;
             std::string ignored;

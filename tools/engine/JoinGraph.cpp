@@ -21,8 +21,12 @@ int Even(double v) {
     return std::max(2, static_cast<int>(std::lround(v / 2)) * 2);
 }
 
+double PixelAspect(const MediaFacts& f) {
+    return f.sarNum > 0 && f.sarDen > 0 ? static_cast<double>(f.sarNum) / f.sarDen : 1.0;
+}
+
 double DisplayWidth(const MediaFacts& f) {
-    return f.width * (f.pixelAspect > 0 ? f.pixelAspect : 1.0);
+    return f.width * PixelAspect(f);
 }
 
 std::string Layout(int channels) {
@@ -44,10 +48,11 @@ bool PiecesCopyAsOne(const std::vector<MediaFacts>& pieces) {
     for (std::size_t i = 1; i < pieces.size(); ++i) {
         const MediaFacts& a = pieces[0];
         const MediaFacts& b = pieces[i];
-        const bool sameVideo =
-            a.hasVideo == b.hasVideo && a.videoCodec == b.videoCodec && a.width == b.width &&
-            a.height == b.height && std::fabs(a.frameRate - b.frameRate) < 0.01 &&
-            a.videoTimeBase == b.videoTimeBase && std::fabs(a.pixelAspect - b.pixelAspect) < 0.001;
+        const bool sameVideo = a.hasVideo == b.hasVideo && a.videoCodec == b.videoCodec &&
+                               a.width == b.width && a.height == b.height &&
+                               std::fabs(a.frameRate - b.frameRate) < 0.01 &&
+                               a.videoTimeBase == b.videoTimeBase &&
+                               std::fabs(PixelAspect(a) - PixelAspect(b)) < 0.001;
         const bool sameAudio = a.hasAudio == b.hasAudio && a.audioCodec == b.audioCodec &&
                                a.sampleRate == b.sampleRate && a.channels == b.channels;
         if (!sameVideo || !sameAudio) {

@@ -15,7 +15,6 @@ MediaFacts Piece() {
     f.height = 240;
     f.frameRate = 25;
     f.videoTimeBase = "1/25";
-    f.pixelAspect = 1;
     f.sampleRate = 44100;
     f.channels = 2;
     f.audioStreams = 1;
@@ -36,7 +35,12 @@ TEST(JoinGraph, OnlyPiecesThatTrulyMatchAreCopied) {
         {"another frame rate", [](MediaFacts* f) { f->frameRate = 15; }, false},
         {"another time base", [](MediaFacts* f) { f->videoTimeBase = "1/90000"; }, false},
         {"another size", [](MediaFacts* f) { f->width = 640; }, false},
-        {"other pixels", [](MediaFacts* f) { f->pixelAspect = 64.0 / 45; }, false},
+        {"other pixels",
+         [](MediaFacts* f) {
+             f->sarNum = 64;
+             f->sarDen = 45;
+         },
+         false},
         {"another video codec", [](MediaFacts* f) { f->videoCodec = "h264"; }, false},
         {"another sample rate", [](MediaFacts* f) { f->sampleRate = 48000; }, false},
         {"mono", [](MediaFacts* f) { f->channels = 1; }, false},
@@ -53,7 +57,8 @@ TEST(JoinGraph, TheShapeIsTheRequestsElseTheFirstPiecesAsShown) {
     MediaFacts anamorphic = Piece();
     anamorphic.width = 720;
     anamorphic.height = 576;
-    anamorphic.pixelAspect = 64.0 / 45;
+    anamorphic.sarNum = 64;
+    anamorphic.sarDen = 45;
     anamorphic.frameRate = 29.97003;
     MediaFacts mute = Piece();
     mute.hasAudio = false;
