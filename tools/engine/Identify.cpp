@@ -1,9 +1,7 @@
 #include "Identify.h"
 
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -64,7 +62,10 @@ int Kbits(double bitsPerSecond) {
 }
 
 bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 struct FlatStream {
@@ -83,11 +84,6 @@ struct FlatStream {
 
 std::string FfmpegFileName(const std::string& path) {
     return !path.empty() && path[0] == '/' ? path : "./" + path;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::vector<std::string> FfprobeCommand(const std::string& path, bool decode) {
