@@ -12,6 +12,7 @@
 #include "OutputFile.h"
 #include "PicturePlan.h"
 #include "ScriptSource.h"
+#include "SoundPlan.h"
 #include "SubtitleText.h"
 #include "platform/MessagePort.h"
 
@@ -110,6 +111,7 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
         piped.inputs = {*source};
         piped.audioTrack = -1;
         PlanPicture(facts, &piped);
+        PlanSound(facts, &piped);
         job.encoder = BuildFfmpegCommand(piped, {"pipe:0"}, output.temporaryPath(), "matroska");
         MoveTrimsAfterPipeInput(&job.encoder);
     } else if (join && request.copyVideo && request.copyAudio) {
@@ -129,6 +131,7 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
         EngineRequest planned = request;
         if (o == ProbeOutcome::Ok) {
             PlanPicture(facts, &planned);
+            PlanSound(facts, &planned);
             durations.push_back(facts.duration);
         }
         job.encoder = BuildFfmpegCommand(planned, planned.inputs, output.temporaryPath());
