@@ -3,11 +3,11 @@
 #include <string>
 
 #include "engine/EngineBlock.h"
+#include "engine/SourceItem.h"
 #include "platform/MessagePort.h"
 #include "platform/SharedMemory.h"
 #include "profiles/AppSettings.h"
 #include "profiles/ProfileDatabase.h"
-#include "engine/SourceItem.h"
 #include "support/FakePrompter.h"
 
 // The real engine driven as the window drives it: the identification the media probe runs, then

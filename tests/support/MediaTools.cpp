@@ -55,7 +55,7 @@ std::string RunMerged(const std::vector<std::string>& argv, int* exitCode) {
     return out.substr(0, at == std::string::npos ? out.size() : at);
 }
 
-bool MakeClip(const std::string& path, const ClipSpec& clip) {
+bool MakeClip(const std::string& path, const ClipRecipe& clip) {
     std::vector<std::string> argv = {"ffmpeg",
                                      "-v",
                                      "error",
