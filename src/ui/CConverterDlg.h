@@ -25,6 +25,8 @@ class EngineRunner;
 class MediaProbe;
 class Prompter;
 class QFrame;
+class QIcon;
+class WindowCommands;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -68,10 +70,10 @@ public:
     COutputFormatPanel* panel() const { return panel_; }
 
     bool busy() const { return busy_; }
-    void SetBusyFlag(bool busy) { busy_ = busy; }
+    void SetBusyFlag(bool busy);
     ConversionBatch* batch() const { return batch_.get(); }
 
-    // The commands, as the buttons, the menu and the keys reach them.
+    // The commands, as the buttons, the menu and the keys reach them (a busy window refuses).
     void OnAddFiles();
     void OnAddFolder();
     void AddDroppedFiles(const std::vector<std::string>& paths);
@@ -141,6 +143,28 @@ private:
     void SetHotRow(int row) override;
 
     void MakeServices();
+    // Every command of the window as one action, with the side buttons' icons.
+    void MakeCommands(const std::function<QIcon(int, int)>& icon);
+    // Enabled states for the selection and the busy flag as they are now.
+    void RefreshCommands();
+    // What the commands do once they run.
+    void DoAddFiles();
+    void DoAddFolder();
+    void DoRemove();
+    void DoRemoveAll();
+    void DoMoveUp();
+    void DoMoveDown();
+    void DoCheckAll();
+    void DoUncheckAll();
+    void DoSplit();
+    void DoSubtitle();
+    void DoProperties();
+    void DoAbout();
+    void DoHome();
+    void DoHelp();
+    void DoExit();
+    void DoConvert();
+    void DoSettings();
     void AddFromOutside(const LocalPaths& named);
     void AnnounceBatchEnd();
     bool RefuseWhenBusy();
@@ -192,4 +216,5 @@ private:
     CSizeRange* gauge_;
     QToolButton* subtitleButton_;
     COutputFormatPanel* panel_;
+    WindowCommands* commands_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -230,6 +231,46 @@ private slots:
         dlg->OnProperties();  // silently nothing
         QVERIFY(prompter.shown.empty());
         dlg->SetBusyFlag(false);
+    }
+
+    // Each command is one action wherever it sits: its buttons, its menu entry and its keys
+    // follow the selection and the busy flag as they change, not when the menu opens.
+    void commandsFollowTheSelectionLiveEverywhere() {
+        auto button = [this](const char* name) {
+            auto* b = dlg->findChild<QToolButton*>(name);
+            [&] { QVERIFY2(b != nullptr, name); }();
+            return b;
+        };
+        std::unique_ptr<QMenu> menu(dlg->BuildContextMenu());  // built once, before any row
+        QVERIFY(!button("Side Remove All")->isEnabled());
+        Fill(3);
+        QVERIFY(button("Side Remove All")->isEnabled());
+        QVERIFY(Entry(menu.get(), "Remove All")->isEnabled());
+        QVERIFY(!button("Remove")->isEnabled() && !button("Side Remove")->isEnabled());
+        Select({0});
+        QVERIFY(button("Remove")->isEnabled() && button("Side Remove")->isEnabled());
+        QVERIFY(Entry(menu.get(), "Remove")->isEnabled());
+        QVERIFY(!button("Side Move Up")->isEnabled() && button("Side Move Down")->isEnabled());
+        // The list's Delete key is the menu's Remove.
+        QAction* remove = Entry(menu.get(), "Remove");
+        QVERIFY(dlg->sourceList()->actions().contains(remove));
+        QCOMPARE(remove->shortcut(), QKeySequence(Qt::Key_Delete));
+        Select({0, 2});
+        QVERIFY(!button("Side Split")->isEnabled());
+        QVERIFY(!Entry(menu.get(), "Split Video...")->isEnabled());
+        QVERIFY(!button("Side Move Up")->isEnabled() && !button("Side Move Down")->isEnabled());
+        // Busy: what refuses stays clickable to say why; Properties goes grey.
+        dlg->SetBusyFlag(true);
+        QVERIFY(button("Side Split")->isEnabled() && button("Side Move Up")->isEnabled());
+        QVERIFY(!Entry(menu.get(), "Properties...")->isEnabled());
+        QTest::mouseClick(button("Side Move Up"), Qt::LeftButton);
+        QCOMPARE(prompter.shown.size(), size_t(1));
+        QCOMPARE(prompter.shown[0].text, std::string("Converting, don't allow this operation!"));
+        QCOMPARE(Order()[0], std::string("clip0.avi"));
+        dlg->SetBusyFlag(false);
+        QVERIFY(!button("Side Split")->isEnabled());
+        QTest::mouseClick(button("Side Remove"), Qt::LeftButton);
+        QCOMPARE(Order(), std::vector<std::string>{"clip1.avi"});
     }
 
     void enterAndEscapeDoNotCloseTheWindow() {
