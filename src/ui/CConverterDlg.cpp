@@ -56,13 +56,14 @@
 #include "engine/EngineBlock.h"
 #include "engine/EngineRunner.h"
 #include "engine/OutputNaming.h"
-#include "identity/ZorAdo.h"
+#include "identity/IdentityEdition.h"
 #include "platform/FileSystems.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Process.h"
 #include "profiles/SettingsStore.h"
-#include "sources/MediaProbe.h"
+#include "services/ConverterServices.h"
+#include "text/TextFormat.h"
 
 namespace {
 
@@ -110,18 +111,25 @@ private:
 }  // namespace
 
 CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWidget* parent)
+    : CConverterDlg(globals, ReadIdentityEdition(), std::move(programFolder), parent) {}
+
+CConverterDlg::CConverterDlg(AppGlobals& globals, Edition edition, std::string programFolder,
+                             QWidget* parent)
     : QDialog(parent),
       globals_(globals),
+      edition_(std::move(edition)),
       programFolder_(std::move(programFolder)),
       notifyWindow_(CurrentProcessId()),
       ownPrompter_(std::make_unique<QtPrompter>(this)),
-      prompter_(ownPrompter_.get()),
+      prompter_(*ownPrompter_),
       pump_(std::make_unique<QtEventPump>()) {
     setWindowTitle(Local(globals_.appTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
-    globals_.isJoinerEdition = JoinerEditionOf(zorado_app_name());
+    // The package's icon: the installed theme's, else the copy in the program folder.
+    setWindowIcon(
+        QIcon::fromTheme("video-converter", QIcon(Local(programFolder_) + "video-converter.svg")));
 
     if (!sharedMemory_.Create(globals_.blockName, EngineBlock::kSize)) {
         std::cerr << "converter: cannot create the engine block " << globals_.blockName << "\n";
@@ -139,20 +147,20 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWi
     openUrl_ = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
     BuildLayout();
 
-    script_ =
-        std::make_unique<DecoderScript>(GetPrivateTempFolder(globals_.appName), zorado_buynow());
     clock_ = std::make_unique<SteadyTickClock>();
     noticeClock_ = clock_.get();
     progressView_ =
         std::make_unique<WindowProgressView>(progressBar_, progressText_, elapsedText_, rows_);
     connect(port_, &EnginePort::engineProgress, this, [this](int stage, int progress) {
-        OnEngineProgress(stage, progress, batch_->progress(), *progressView_, *clock_);
+        OnEngineProgress(stage, progress, services_->batch().progress(), *progressView_, *clock_);
     });
-    SetPrompter(nullptr);
+    MakeServices();
 
     outputFolder_ = globals_.settings.OutputFolder;
     folderBox_->setText(Local(outputFolder_));
     panel_->FillFormatCombo();
+    // F1 in any of the window's dialogs opens that dialog's page.
+    qApp->installEventFilter(this);
 }
 
 CConverterDlg::~CConverterDlg() = default;
@@ -165,7 +173,7 @@ void CConverterDlg::BuildLayout() {
     setFixedSize(du.x(435), du.y(258));
 
     // Icons come from the icon library beside the program; the company decides which one.
-    const bool zumo = std::strncmp(zorado_company(), "Zumo", 4) == 0;
+    const bool zumo = edition_.company.starts_with("Zumo");
     QResource::registerResource(Local(programFolder_) + (zumo ? "ZumoIcons.dll" : "TavikIcons.dll"),
                                 "/toolbar");
     // With their sizes given, the pictures are read when first drawn, not at start-up.
@@ -192,7 +200,7 @@ void CConverterDlg::BuildLayout() {
         int x, normal, hover;
         const char* command;
     };
-    const bool joiner = globals_.isJoinerEdition == 1;
+    const bool joiner = edition_.joiner;
     const TopButton top[] = {
         {"&Add Files", "Add video files", 4, 500, 501, "Add File(s)..."},
         {"R&emove", "Remove a video file", 48, 517, 518, "Remove"},
@@ -243,6 +251,9 @@ void CConverterDlg::BuildLayout() {
     list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
+    // Tab goes on to the controls below; the arrow keys move within the list.
+    list_->setTabKeyNavigation(false);
+    list_->setAccessibleName("Source Video Files");
     connect(list_, &QTableView::doubleClicked, this, [this] { OnProperties(); });
     // The refresh runs after the change that caused it has finished.
     connect(rows_, &SourceRowsModel::checkChanged, this, [this] {
@@ -301,6 +312,8 @@ void CConverterDlg::BuildLayout() {
     folderLabel->setGeometry(du.rect(4, 158, 50, 10));
     folderBox_ = new QLineEdit(this);
     folderBox_->setObjectName("OutputFolder");
+    folderBox_->setAccessibleName("Output Folder");
+    folderLabel->setBuddy(folderBox_);
     folderBox_->setEnabled(false);
     folderBox_->setGeometry(du.rect(56, 156, 270, 13));
     changeButton_ = new QPushButton("Change...", this);
@@ -317,7 +330,7 @@ void CConverterDlg::BuildLayout() {
     COutputFormatPanel::Hooks hooks;
     hooks.commit = [this] { CommitPanel(); };
     hooks.profileShown = [this] { ShowProfileStrip(); };
-    hooks.showHideFormats = [this] { RunShowHideFormats(this, globals_, *prompter_); };
+    hooks.showHideFormats = [this] { RunShowHideFormats(this, globals_, prompter_); };
     hooks.advanced = [this](const ProfileRecord& p) {
         RunAdvancedDialog(
             this, p, globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)],
@@ -378,68 +391,36 @@ void CConverterDlg::BuildLayout() {
 }
 
 void CConverterDlg::SetPrompter(Prompter* prompter) {
-    prompter_ = prompter != nullptr ? prompter : ownPrompter_.get();
-    MakeServices();
+    prompter_.Set(prompter != nullptr ? *prompter : *ownPrompter_);
 }
 
 void CConverterDlg::MakeServices() {
-    runner_ = std::make_unique<EngineRunner>(*prompter_, *pump_,
-                                             QApplication::applicationName().toStdString());
-    // The runner and the probe hold on to the prompter.
-    MediaProbe::Context c;
-    c.prompter = prompter_;
-    c.runner = runner_.get();
-    c.block = engineBlock();
-    c.script = script_.get();
-    c.notifyWindow = notifyWindow_;
-    c.blockName = globals_.blockName;
-    c.appTitle = globals_.appTitle;
-    c.tempFolder = GetPrivateTempFolder(globals_.appName);
-    c.enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
-    c.setPopupText = [this](const std::string& text) {
-        scanPopup_->setText(Local(text));
+    ServiceSetup setup;
+    setup.programFolder = programFolder_;
+    setup.programName = QApplication::applicationName().toStdString();
+    setup.block = engineBlock();
+    setup.notifyWindow = notifyWindow_;
+    ServiceAdapters a;
+    a.prompter = &prompter_;
+    a.pump = pump_.get();
+    a.window = this;
+    a.clock = clock_.get();
+    a.setPopupText = [this](const std::string& text) {
+        // Of many files, which one this is.
+        const std::string count =
+            scanTotal_ > 1 ? "\n" + std::to_string(scanIndex_) + " of " + std::to_string(scanTotal_)
+                           : "";
+        scanPopup_->setText(Local(text + count));
         scanPopup_->repaint();
     };
-    c.appendSource = [this](const SourceItem& item) { rows_->Append(item); };
-    probe_ = std::make_unique<MediaProbe>(std::move(c));
+    a.appendSource = [this](const SourceItem& item) { rows_->Append(item); };
+    a.shutdownCountdown = [this] { RunShutdownCountdown(this, shutDownComputer_); };
+    services_ =
+        std::make_unique<ConverterServices>(globals_, edition_, std::move(setup), std::move(a));
+}
 
-    ConversionBatch::Context b;
-    b.globals = &globals_;
-    b.window = this;
-    b.prompter = prompter_;
-    b.runner = runner_.get();
-    b.block = engineBlock();
-    b.script = script_.get();
-    b.clock = clock_.get();
-    b.notifyWindow = notifyWindow_;
-    b.enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
-    b.windowsFolder = programFolder_.substr(0, programFolder_.size() - 1);
-    b.shutdownCountdown = [this] { RunShutdownCountdown(this, shutDownComputer_); };
-    // The authoring steps see the window as it is when the batch reaches them.
-    auto authoring = [this](const std::string& tempFolder) {
-        AuthoringContext a;
-        a.globals = &globals_;
-        a.runner = runner_.get();
-        a.block = engineBlock();
-        a.prompter = prompter_;
-        a.progress = &batch_->progress();
-        a.programFolder = programFolder_;
-        a.outputFolder = OutputFolder();
-        a.tempFolder = tempFolder;
-        a.systemTempFolder = GetPrivateTempFolder(globals_.appName);
-        a.applicationId = zorado_app_name();
-        a.publisherId = zorado_company();
-        return a;
-    };
-    b.authorDvd = [authoring](const std::string& tempFolder) {
-        AuthoringContext a = authoring(tempFolder);
-        return AuthorDvdImage(a);
-    };
-    b.authorVideoCd = [authoring](const std::string& tempFolder) {
-        AuthoringContext a = authoring(tempFolder);
-        return AuthorVideoCdImage(a);
-    };
-    batch_ = std::make_unique<ConversionBatch>(std::move(b));
+ConversionBatch* CConverterDlg::batch() const {
+    return &services_->batch();
 }
 
 EngineBlock* CConverterDlg::engineBlock() const {
@@ -447,7 +428,7 @@ EngineBlock* CConverterDlg::engineBlock() const {
 }
 
 void CConverterDlg::Show(const std::string& text) {
-    prompter_->Show(text, globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
+    prompter_.Show(text, globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
 }
 
 bool CConverterDlg::RefuseWhenBusy() {
@@ -478,7 +459,16 @@ void CConverterDlg::SelectRow(int row) {
 bool CConverterDlg::PassesExtensionTest(const QString& path, const QString& filter) {
     const int dot = path.lastIndexOf('.');
     const QString extension = dot < 0 ? path : path.mid(dot + 1);
-    return filter.contains(extension, Qt::CaseSensitive);
+    // Cameras and phones write upper-case extensions.
+    return filter.contains(extension, Qt::CaseInsensitive);
+}
+
+void CConverterDlg::SortLikeAddFiles(std::vector<std::string>& paths) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(paths.begin(), paths.end(), [&](const std::string& a, const std::string& b) {
+        return collator.compare(Local(a), Local(b)) < 0;
+    });
 }
 
 void CConverterDlg::AddPaths(const QStringList& paths) {
@@ -498,9 +488,12 @@ void CConverterDlg::AddPaths(const std::vector<std::string>& paths) {
     scanPopup_->show();
     scanPopup_->raise();
     repaint();
-    for (const std::string& path : paths) {
-        probe_->ProbeSource(path, globals_.settings.DecodeEngine);
+    scanTotal_ = static_cast<int>(paths.size());
+    for (scanIndex_ = 1; scanIndex_ <= scanTotal_; ++scanIndex_) {
+        services_->probe().ProbeSource(paths[static_cast<std::size_t>(scanIndex_ - 1)],
+                                       globals_.settings.DecodeEngine);
     }
+    scanTotal_ = 0;
     scanPopup_->hide();
     setEnabled(true);
 }
@@ -510,7 +503,7 @@ void CConverterDlg::DoAddFiles() {
     dialog.setObjectName("AddFilesDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(QtNameFilters(QString::fromLocal8Bit(zorado_filter())));
+    dialog.setNameFilters(QtNameFilters(Local(edition_.filter)));
     const QString initial = Local(globals_.settings.AddFilesInitDir);
     dialog.setDirectory(QDir(initial).exists() ? initial : QDir::homePath());
     if (dialog.exec() != QDialog::Accepted) {
@@ -521,22 +514,23 @@ void CConverterDlg::DoAddFiles() {
         return;
     }
     globals_.settings.AddFilesInitDir = GetFolderOfPath(Local8(paths.first()));
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(paths.begin(), paths.end(),
-              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-    AddPaths(paths);
+    std::vector<std::string> sorted;
+    for (const QString& path : paths) {
+        sorted.push_back(Local8(path));
+    }
+    SortLikeAddFiles(sorted);
+    AddPaths(sorted);
 }
 
 void CConverterDlg::DoAddFolder() {
-    CFolderBrowser browser(this, "Choose Folder", "Please choose a folder:", "/", *prompter_,
+    CFolderBrowser browser(this, "Choose Folder", "Please choose a folder:", "/", prompter_,
                            globals_.appTitle);
     if (browser.exec() != QDialog::Accepted) {
         return;
     }
     // The entries' own bytes: a name that is not valid text must still reach the engine.
     const std::filesystem::path folder(Local8(QDir(browser.result()).absolutePath()));
-    const QString filter = QString::fromLocal8Bit(zorado_filter());
+    const QString filter = Local(edition_.filter);
     std::vector<std::string> paths;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -545,6 +539,8 @@ void CConverterDlg::DoAddFolder() {
             paths.push_back(path);
         }
     }
+    // The file system's order means nothing to the user.
+    SortLikeAddFiles(paths);
     AddPaths(paths);
 }
 
@@ -552,7 +548,7 @@ void CConverterDlg::AddDroppedFiles(const std::vector<std::string>& dropped) {
     if (RefuseWhenBusy()) {
         return;
     }
-    const QString filter = QString::fromLocal8Bit(zorado_filter());
+    const QString filter = Local(edition_.filter);
     std::vector<std::string> paths;
     for (const std::string& path : dropped) {
         if (path.size() <= 1023 && PassesExtensionTest(Local(path), filter)) {
@@ -598,9 +594,9 @@ void CConverterDlg::DoRemoveAll() {
     if (rows_->rowCount() == 0) {
         return;
     }
-    if (prompter_->Show("Remove all source files?   ", globals_.appTitle,
-                        Prompter::Buttons::OkCancel,
-                        Prompter::Icon::Information) != Prompter::Answer::Ok) {
+    if (prompter_.Show("Remove all source files?   ", globals_.appTitle,
+                       Prompter::Buttons::OkCancel,
+                       Prompter::Icon::Information) != Prompter::Answer::Ok) {
         return;
     }
     list_->setFocus();
@@ -658,7 +654,7 @@ void CConverterDlg::DoSplit() {
         Show("Please only select one source video file to split.  ");
     } else if (const SourceItem* item = rows_->item(selected.front()); item != nullptr) {
         const int row = selected.front();
-        CVideoEditorDlg editor(this, *prompter_, globals_.appTitle, item->duration, item->startTime,
+        CVideoEditorDlg editor(this, prompter_, globals_.appTitle, item->duration, item->startTime,
                                item->endTime, item->path);
         if (editor.exec() == QDialog::Accepted) {
             if (SourceItem* changed = rows_->item(row); changed != nullptr) {
@@ -672,26 +668,26 @@ void CConverterDlg::DoSplit() {
 }
 
 void CConverterDlg::DoSubtitle() {
-    RunSubtitleCommand(this, *rows_, SelectedRows(), *prompter_, globals_.appTitle,
+    RunSubtitleCommand(this, *rows_, SelectedRows(), prompter_, globals_.appTitle,
                        programFolder_.substr(0, programFolder_.size() - 1));
 }
 
 void CConverterDlg::DoProperties() {
-    RunPropertiesCommand(this, *rows_, SelectedRows(), *prompter_, globals_.appTitle,
+    RunPropertiesCommand(this, *rows_, SelectedRows(), prompter_, globals_.appTitle,
                          programFolder_.substr(0, programFolder_.size() - 1));
 }
 
 void CConverterDlg::DoAbout() {
-    CAboutDlg about(this, openUrl_);
+    CAboutDlg about(this, edition_, openUrl_);
     about.exec();
 }
 
 void CConverterDlg::DoHome() {
-    openUrl_(QString::fromLocal8Bit(zorado_appsite()));
+    openUrl_(Local(edition_.appSite));
 }
 
 void CConverterDlg::DoHelp() {
-    openUrl_(QUrl::fromLocalFile(Local(programFolder_) + "Help/Overview/Overview.htm").toString());
+    openUrl_(help_.Overview());
 }
 
 void CConverterDlg::DoExit() {
@@ -700,7 +696,7 @@ void CConverterDlg::DoExit() {
 
 void CConverterDlg::OnChangeFolder() {
     CFolderBrowser browser(this, "Choose Folder",
-                           "Please choose a ouput folder:", folderBox_->text(), *prompter_,
+                           "Please choose a ouput folder:", folderBox_->text(), prompter_,
                            globals_.appTitle);
     if (browser.exec() != QDialog::Accepted) {
         return;
@@ -718,7 +714,7 @@ void CConverterDlg::OnOpenFolder() {
 }
 
 void CConverterDlg::DoConvert() {
-    batch_->RunBatch();
+    services_->batch().RunBatch();
 }
 
 void CConverterDlg::DoSettings() {
@@ -727,7 +723,7 @@ void CConverterDlg::DoSettings() {
 
 void CConverterDlg::OnStopButton() {
     if (EngineBlock* block = engineBlock()) {
-        OnStop(*prompter_, *block);
+        OnStop(prompter_, *block);
     }
 }
 
@@ -742,7 +738,7 @@ int CConverterDlg::PrepareOutputAndTemp(std::string& tempFolder) {
     }
     return ::PrepareOutputAndTemp(*p, OutputFolder(), globals_.isJoinerEdition == 1,
                                   gauge_->GetPos(), capacity_.capacity, SystemFileSystems(),
-                                  *prompter_, globals_.appTitle, tempFolder);
+                                  prompter_, globals_.appTitle, tempFolder);
 }
 
 std::string CConverterDlg::OutputFolder() {
@@ -944,7 +940,7 @@ void CConverterDlg::MakeCommands(const std::function<QIcon(int, int)>& icon) {
          .usable = one,
          .keys = QKeySequence(Qt::CTRL | Qt::Key_S),
          .icon = icon(529, 530)});
-    if (zorado_is_sub() == 1) {
+    if (edition_.subtitles) {
         add({.text = "Subtitle...",
              .whenBusy = refuses,
              .run = [this] { DoSubtitle(); },
@@ -1047,9 +1043,6 @@ void CConverterDlg::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Enter:
             event->accept();
             return;
-        case Qt::Key_F1:
-            commands_->Find("Help")->trigger();
-            return;
         default:
             QDialog::keyPressEvent(event);
     }
@@ -1084,6 +1077,18 @@ void CConverterDlg::dropEvent(QDropEvent* event) {
 }
 
 bool CConverterDlg::eventFilter(QObject* watched, QEvent* event) {
+    // F1 anywhere: the main window's Help, or the page of the dialog it was pressed in.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (window == this) {
+            commands_->Find("Help")->trigger();
+        } else {
+            openUrl_(help_.PageFor(window));
+        }
+        return true;
+    }
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         // Reached when the list is sent keys without holding the focus.
         auto* key = static_cast<QKeyEvent*>(event);

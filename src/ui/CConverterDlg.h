@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "HelpPages.h"
+#include "app/Edition.h"
+#include "app/PrompterSlot.h"
 #include "engine/ConversionBatch.h"
 #include "platform/SharedMemory.h"
 #include "profiles/DiscCapacity.h"
@@ -17,12 +20,10 @@ struct AppGlobals;
 struct EngineBlock;
 class COutputFormatPanel;
 class CSizeRange;
+class ConverterServices;
 class DesktopNotifier;
-class DecoderScript;
 class EnginePort;
 class FileHandOverPort;
-class EngineRunner;
-class MediaProbe;
 class Prompter;
 class QFrame;
 class QIcon;
@@ -44,6 +45,9 @@ struct LocalPaths;
 class CConverterDlg : public QDialog, private BatchWindow {
     Q_OBJECT
 public:
+    CConverterDlg(AppGlobals& globals, Edition edition, std::string programFolder,
+                  QWidget* parent = nullptr);
+    // The edition the identity library beside the program names.
     CConverterDlg(AppGlobals& globals, std::string programFolder, QWidget* parent = nullptr);
     ~CConverterDlg() override;
 
@@ -71,7 +75,7 @@ public:
 
     bool busy() const { return busy_; }
     void SetBusyFlag(bool busy);
-    ConversionBatch* batch() const { return batch_.get(); }
+    ConversionBatch* batch() const;
 
     // The commands, as the buttons, the menu and the keys reach them (a busy window refuses).
     void OnAddFiles();
@@ -114,8 +118,10 @@ public:
     // Probes each path in turn with the window disabled and the scan popup shown.
     void AddPaths(const QStringList& paths);
     void AddPaths(const std::vector<std::string>& paths);
-    // The extension test of Add Folder and dropped files.
+    // The extension test of Add Folder and dropped files, without regard to case.
     static bool PassesExtensionTest(const QString& path, const QString& filter);
+    // The order Add Files gives: by name, without regard to case.
+    static void SortLikeAddFiles(std::vector<std::string>& paths);
 
     // Enter and Escape do nothing here; only Exit and the close box end the window.
     void accept() override {}
@@ -174,7 +180,9 @@ private:
     void BuildLayout();
 
     AppGlobals& globals_;
+    const Edition edition_;
     std::string programFolder_;
+    HelpPages help_{programFolder_};
     SharedMemory sharedMemory_;
     int32_t notifyWindow_;
     EnginePort* port_;
@@ -184,12 +192,9 @@ private:
     DiscCapacity capacity_{124, 130, 2, 20};
 
     std::unique_ptr<QtPrompter> ownPrompter_;
-    Prompter* prompter_;
+    PrompterSlot prompter_;
     std::unique_ptr<QtEventPump> pump_;
-    std::unique_ptr<EngineRunner> runner_;
-    std::unique_ptr<DecoderScript> script_;
-    std::unique_ptr<MediaProbe> probe_;
-    std::unique_ptr<ConversionBatch> batch_;
+    std::unique_ptr<ConverterServices> services_;
     std::unique_ptr<ProgressView> progressView_;
     std::unique_ptr<TickClock> clock_;
     std::unique_ptr<DesktopNotifier> ownNotifier_;
@@ -202,6 +207,9 @@ private:
     SourceRowsModel* rows_;
     QTableView* list_;
     QLabel* scanPopup_;
+    // The file being probed and how many there are, while files are added.
+    int scanIndex_ = 0;
+    int scanTotal_ = 0;
     QLineEdit* folderBox_;
     // The folder's own bytes: the box shows them as text, which need not give them back.
     std::string outputFolder_;

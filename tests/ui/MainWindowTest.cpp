@@ -1,6 +1,9 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
@@ -273,6 +276,41 @@ private slots:
         QCOMPARE(Order(), std::vector<std::string>{"clip1.avi"});
     }
 
+    // Tab leaves the list for the controls below; arrows still move within it. Every control
+    // is announced by its label, not by its current value.
+    void theKeyboardAndScreenReadersReachEveryControl() {
+        Fill(3);
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->sourceList()->setFocus();
+        dlg->sourceList()->selectRow(0);
+        QTest::keyClick(dlg->sourceList(), Qt::Key_Down);
+        QCOMPARE(Selected(), std::vector<int>{1});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != dlg->sourceList());
+        QVERIFY(!dlg->sourceList()->isAncestorOf(QApplication::focusWidget()));
+        for (QWidget* w : dlg->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) != nullptr ||
+                                 qobject_cast<QComboBox*>(w) != nullptr ||
+                                 qobject_cast<QLineEdit*>(w) != nullptr;
+            if (control && w->parentWidget() != nullptr &&
+                !w->parentWidget()->inherits("QComboBox") &&
+                !w->parentWidget()->inherits("QAbstractItemView") &&
+                !w->parentWidget()->inherits("QHeaderView") &&
+                w->objectName() != "qt_spinbox_lineedit") {
+                QVERIFY2(!w->accessibleName().isEmpty() ||
+                             !QString(w->property("text").toString()).isEmpty(),
+                         qPrintable(w->objectName()));
+            }
+        }
+        QCOMPARE(dlg->findChild<QComboBox*>("VideoQuality")->accessibleName(),
+                 QString("Video Quality"));
+        QCOMPARE(dlg->findChild<QToolButton*>("Side Move Up")->accessibleName(),
+                 QString("Move the selected file up."));
+        QCOMPARE(dlg->outputFolderBox()->accessibleName(), QString("Output Folder"));
+        QVERIFY(!dlg->sourceList()->accessibleName().isEmpty());
+    }
+
     void enterAndEscapeDoNotCloseTheWindow() {
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QTest::keyClick(dlg.get(), Qt::Key_Return);
@@ -298,7 +336,7 @@ private slots:
     void extensionTestOfFoldersAndDrops() {
         const QString filter = "Video Files|*.avi;*.mpg;*.MP4|All Files|*.*||";
         QVERIFY(CConverterDlg::PassesExtensionTest("/a/b.avi", filter));
-        QVERIFY(!CConverterDlg::PassesExtensionTest("/a/b.AVI", filter));
+        QVERIFY(CConverterDlg::PassesExtensionTest("/a/b.AVI", filter));  // as cameras write it
         QVERIFY(CConverterDlg::PassesExtensionTest("/a/b.MP4", filter));
         QVERIFY(CConverterDlg::PassesExtensionTest("/a/b.", filter));
         QVERIFY(!CConverterDlg::PassesExtensionTest("/a/folder", filter));
