@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -128,8 +129,8 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, Edition edition, std::string p
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
     // The package's icon: the installed theme's, else the copy in the program folder.
-    setWindowIcon(
-        QIcon::fromTheme("video-converter", QIcon(Local(programFolder_) + "video-converter.svg")));
+    const QString icon = Local(programFolder_) + "video-converter.svg";
+    setWindowIcon(QIcon::fromTheme("video-converter", QFile::exists(icon) ? QIcon(icon) : QIcon()));
 
     if (!sharedMemory_.Create(globals_.blockName, EngineBlock::kSize)) {
         std::cerr << "converter: cannot create the engine block " << globals_.blockName << "\n";
