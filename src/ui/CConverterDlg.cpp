@@ -1078,6 +1078,15 @@ void CConverterDlg::dropEvent(QDropEvent* event) {
 }
 
 bool CConverterDlg::eventFilter(QObject* watched, QEvent* event) {
+    // A dialog as narrow as its controls would cut its title in the title bar.
+    if (event->type() == QEvent::Show && watched->isWidgetType() && watched != this &&
+        static_cast<QWidget*>(watched)->isWindow() && qobject_cast<QDialog*>(watched) != nullptr) {
+        auto* dialog = static_cast<QDialog*>(watched);
+        const int room = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 140;
+        if (dialog->width() < room && dialog->maximumWidth() >= room) {
+            dialog->setMinimumWidth(room);
+        }
+    }
     // F1 anywhere: the main window's Help, or the page of the dialog it was pressed in.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&

@@ -2,9 +2,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -309,6 +311,17 @@ private slots:
                  QString("Move the selected file up."));
         QCOMPARE(dlg->outputFolderBox()->accessibleName(), QString("Output Folder"));
         QVERIFY(!dlg->sourceList()->accessibleName().isEmpty());
+    }
+
+    // A small dialog is made wide enough for its title bar to show the whole title.
+    void dialogTitlesAreNotCut() {
+        QDialog small(dlg.get());
+        small.setWindowTitle("A title far longer than the dialog's single button");
+        auto* ok = new QPushButton("OK", &small);
+        ok->adjustSize();
+        small.adjustSize();
+        small.show();
+        QVERIFY(small.width() >= small.fontMetrics().horizontalAdvance(small.windowTitle()) + 100);
     }
 
     void enterAndEscapeDoNotCloseTheWindow() {
