@@ -3,6 +3,7 @@
 #include "engine/OutputNaming.h"
 #include "profiles/DiscCapacity.h"
 #include "profiles/FormatPanel.h"
+#include "profiles/SelectedProfile.h"
 
 bool ConsoleBatchWindow::AllSucceeded(int32_t blockStatus) const {
     if (blockStatus != EngineBlock::kStatusOk || rows_.empty()) {
@@ -50,8 +51,7 @@ int ConsoleBatchWindow::PrepareOutputAndTemp(std::string& tempFolder) {
             seconds += static_cast<int64_t>(r.item.endTime) - r.item.startTime;
         }
     }
-    const ProfileChoice& c =
-        globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)];
+    const ProfileChoice& c = ChosenChoice(globals_.choices, globals_.settings);
     const DiscCapacity capacity = DiscCapacityFor(p->profile_shortname, c.video_quality);
     return ::PrepareOutputAndTemp(*p, OutputFolder(), globals_.isJoinerEdition == 1,
                                   GaugeMinutes(seconds), capacity.capacity, fileSystems_, prompter_,
@@ -73,6 +73,15 @@ void ConsoleBatchWindow::SetStatus(int row, const std::string& text) {
     if (text != "--") {
         out_ << rows_[Index(row)].item.path << ": " << text << "\n" << std::flush;
     }
+}
+
+void ConsoleBatchWindow::ShowFailure(const BatchFailure& failure) {
+    if (reasons_ == nullptr || failure.report.reason.empty()) {
+        return;
+    }
+    // The file's own line names it already; a step after the rows is named here.
+    *reasons_ << (failure.row < 0 ? failure.what + ": " : "  ") << failure.report.reason << "\n"
+              << std::flush;
 }
 
 void ConsoleBatchWindow::ShowBusy(bool busy) {

@@ -21,9 +21,14 @@ public:
         std::string status;
     };
 
+    // A failure's reason goes to reasons, when given, under the line that names the file.
     ConsoleBatchWindow(AppGlobals& globals, Prompter& prompter, std::ostream& out,
-                       const FileSystems& fileSystems)
-        : globals_(globals), prompter_(prompter), out_(out), fileSystems_(fileSystems) {}
+                       const FileSystems& fileSystems, std::ostream* reasons = nullptr)
+        : globals_(globals),
+          prompter_(prompter),
+          out_(out),
+          fileSystems_(fileSystems),
+          reasons_(reasons) {}
 
     void Append(const SourceItem& item) { rows_.push_back({item, true, ""}); }
     const std::vector<Row>& rows() const { return rows_; }
@@ -40,6 +45,7 @@ public:
     bool IsChecked(int row) override { return InRange(row) && rows_[Index(row)].checked; }
     void SetChecked(int row, bool checked) override;
     void SetStatus(int row, const std::string& text) override;
+    void ShowFailure(const BatchFailure& failure) override;
     const SourceItem* Item(int row) override {
         return InRange(row) ? &rows_[Index(row)].item : nullptr;
     }
@@ -61,6 +67,7 @@ private:
     Prompter& prompter_;
     std::ostream& out_;
     const FileSystems& fileSystems_;
+    std::ostream* reasons_;
     std::vector<Row> rows_;
     bool busy_ = false;
     int batchRows_ = 0;  // checked when the batch began

@@ -30,6 +30,7 @@
 
 #include "CAboutDlg.h"
 #include "CAdvancedDiscDlg.h"
+#include "CFailureLogDlg.h"
 #include "CFolderBrowser.h"
 #include "COutputFormatPanel.h"
 #include "CPropertiesDlg.h"
@@ -62,13 +63,12 @@
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Process.h"
+#include "profiles/SelectedProfile.h"
 #include "profiles/SettingsStore.h"
 #include "services/ConverterServices.h"
 #include "text/TextFormat.h"
 
 namespace {
-
-constexpr const char* kBusyText = "Converting, don't allow this operation!";
 
 // "Video|*.avi;*.mpg|All Files|*.*||" as Qt's file dialog wants it.
 QStringList QtNameFilters(const QString& filter) {
@@ -333,16 +333,13 @@ void CConverterDlg::BuildLayout() {
     hooks.profileShown = [this] { ShowProfileStrip(); };
     hooks.showHideFormats = [this] { RunShowHideFormats(this, globals_, prompter_); };
     hooks.advanced = [this](const ProfileRecord& p) {
-        RunAdvancedDialog(
-            this, p, globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)],
-            globals_.settings);
+        RunAdvancedDialog(this, p, ChosenChoice(globals_.choices, globals_.settings),
+                          globals_.settings);
     };
     hooks.qualityChanged = [this] {
         if (const ProfileRecord* p = panel_->SelectedProfile()) {
-            ConfigureDiscGauge(
-                p->profile_shortname,
-                globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)]
-                    .video_quality);
+            ConfigureDiscGauge(p->profile_shortname,
+                               ChosenChoice(globals_.choices, globals_.settings).video_quality);
         }
     };
     panel_ = new COutputFormatPanel(this, du, globals_, prompter_, std::move(hooks));
@@ -434,7 +431,7 @@ void CConverterDlg::Show(const std::string& text) {
 
 bool CConverterDlg::RefuseWhenBusy() {
     if (busy_) {
-        Show(kBusyText);
+        Show(kBusyRefusal);
     }
     return busy_;
 }
@@ -551,10 +548,27 @@ void CConverterDlg::AddDroppedFiles(const std::vector<std::string>& dropped) {
     }
     const QString filter = Local(edition_.filter);
     std::vector<std::string> paths;
+    std::string untyped, overlong;
     for (const std::string& path : dropped) {
-        if (path.size() <= 1023 && PassesExtensionTest(Local(path), filter)) {
+        std::error_code ec;
+        if (path.size() > 1023) {
+            overlong += "\n" + path;
+        } else if (PassesExtensionTest(Local(path), filter)) {
             paths.push_back(path);
+        } else if (!std::filesystem::is_directory(path, ec)) {
+            // Folders are not expanded and pass unremarked; a file is never dropped unsaid.
+            untyped += "\n" + path;
         }
+    }
+    if (!untyped.empty() || !overlong.empty()) {
+        std::string text;
+        if (!untyped.empty()) {
+            text = kNotVideoTypeText + untyped;
+        }
+        if (!overlong.empty()) {
+            text += (text.empty() ? "" : "\n\n") + std::string(kNameTooLongText) + overlong;
+        }
+        Show(text);
     }
     AddPaths(paths);
 }
@@ -715,7 +729,42 @@ void CConverterDlg::OnOpenFolder() {
 }
 
 void CConverterDlg::DoConvert() {
+    if (busy_) {
+        services_->batch().RunBatch();  // refuses
+        return;
+    }
+    stepFailures_.clear();
     services_->batch().RunBatch();
+    if (!services_->batch().failures().empty()) {
+        OnShowLog();
+    }
+}
+
+void CConverterDlg::OnShowLog() {
+    std::vector<CFailureLogDlg::Entry> entries;
+    auto lines = [](const std::vector<std::string>& from) {
+        QStringList to;
+        for (const std::string& line : from) {
+            to << QString::fromLocal8Bit(line.c_str());
+        }
+        return to;
+    };
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        if (!rows_->FailureLog(row).isEmpty() || !rows_->FailureReason(row).isEmpty()) {
+            entries.push_back({QString::fromLocal8Bit(rows_->list().at(row)->path.c_str()),
+                               rows_->FailureReason(row), rows_->FailureLog(row)});
+        }
+    }
+    for (const BatchFailure& f : stepFailures_) {
+        entries.push_back({QString::fromStdString(f.what),
+                           QString::fromLocal8Bit(f.report.reason.c_str()), lines(f.report.lines)});
+    }
+    if (log_ == nullptr) {
+        log_ = new CFailureLogDlg(this);
+    }
+    log_->SetEntries(entries);
+    log_->show();
+    log_->raise();
 }
 
 void CConverterDlg::DoSettings() {
@@ -757,6 +806,18 @@ void CConverterDlg::SetChecked(int row, bool checked) {
 void CConverterDlg::SetStatus(int row, const std::string& text) {
     rows_->SetStatus(row, QString::fromStdString(text));
 }
+void CConverterDlg::ShowFailure(const BatchFailure& failure) {
+    if (failure.row < 0) {
+        stepFailures_.push_back(failure);
+        return;
+    }
+    QStringList log;
+    for (const std::string& line : failure.report.lines) {
+        log << QString::fromLocal8Bit(line.c_str());
+    }
+    rows_->SetFailure(failure.row, QString::fromLocal8Bit(failure.report.reason.c_str()), log);
+}
+
 const SourceItem* CConverterDlg::Item(int row) {
     return rows_->list().at(row);
 }
@@ -861,10 +922,8 @@ void CConverterDlg::ShowProfileStrip() {
     const ProfileRecord* p = panel_->SelectedProfile();
     const bool image = p != nullptr && IsDiscImageProfile(p->profile_shortname);
     if (image) {
-        ConfigureDiscGauge(
-            p->profile_shortname,
-            globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)]
-                .video_quality);
+        ConfigureDiscGauge(p->profile_shortname,
+                           ChosenChoice(globals_.choices, globals_.settings).video_quality);
     }
     ShowGaugeGroup(image && !busy_);
 }
@@ -889,12 +948,21 @@ QMenu* CConverterDlg::BuildContextMenu() {
             menu->addAction(command);
         }
     }
+    // Offered only while there is a failure to explain: the menu is otherwise as it always was.
+    bool anyLog = !stepFailures_.empty();
+    for (int row = 0; row < rows_->rowCount() && !anyLog; ++row) {
+        anyLog = !rows_->FailureLog(row).isEmpty() || !rows_->FailureReason(row).isEmpty();
+    }
+    if (anyLog) {
+        menu->addSeparator();
+        menu->addAction(commands_->Find("Show Log..."));
+    }
     return menu;
 }
 
 void CConverterDlg::MakeCommands(const std::function<QIcon(int, int)>& icon) {
     commands_ = new WindowCommands(
-        this, [this] { return busy_; }, [this] { Show(kBusyText); });
+        this, [this] { return busy_; }, [this] { Show(kBusyRefusal); });
     using Busy = WindowCommands::WhenBusy;
     using List = WindowCommands::ListState;
     auto selected = [](const List& l) { return l.selected > 0; };
@@ -954,6 +1022,7 @@ void CConverterDlg::MakeCommands(const std::function<QIcon(int, int)>& icon) {
          .run = [this] { DoProperties(); },
          .usable = one});
     add({.text = "Check All", .whenBusy = refuses, .run = [this] { DoCheckAll(); }, .usable = any});
+    add({.text = "Show Log...", .whenBusy = Busy::Runs, .run = [this] { OnShowLog(); }});
     add({.text = "Uncheck All",
          .whenBusy = refuses,
          .run = [this] { DoUncheckAll(); },

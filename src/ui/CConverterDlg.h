@@ -24,6 +24,7 @@ class ConverterServices;
 class DesktopNotifier;
 class EnginePort;
 class FileHandOverPort;
+class CFailureLogDlg;
 class Prompter;
 class QFrame;
 class QIcon;
@@ -39,6 +40,12 @@ class QtEventPump;
 class QtPrompter;
 class SourceRowsModel;
 struct LocalPaths;
+
+// Dropped or named files the window does not take, each followed by the names it concerns.
+inline constexpr const char* kNotVideoTypeText =
+    "These files are not of a video type this program takes and were not added:";
+inline constexpr const char* kNameTooLongText =
+    "These names are longer than 1023 characters and were not added:";
 
 // The main window: the source list, its commands, the output folder, the progress area and the
 // disc size gauge.
@@ -103,6 +110,8 @@ public:
     void OnConvert();
     void OnSettings();
     void OnStopButton();
+    // The tools' output for each failed row of the last batch (and its failed step).
+    void OnShowLog();
 
     void UpdateTotals() override;
     // Scale and capacity of the gauge for a disc image profile and its quality.
@@ -144,6 +153,7 @@ private:
     bool IsChecked(int row) override;
     void SetChecked(int row, bool checked) override;
     void SetStatus(int row, const std::string& text) override;
+    void ShowFailure(const BatchFailure& failure) override;
     const SourceItem* Item(int row) override;
     void ShowBusy(bool busy) override;
     void SetHotRow(int row) override;
@@ -210,6 +220,8 @@ private:
     // The file being probed and how many there are, while files are added.
     int scanIndex_ = 0;
     int scanTotal_ = 0;
+    CFailureLogDlg* log_ = nullptr;
+    std::vector<BatchFailure> stepFailures_;  // of the last batch, after its rows
     QLineEdit* folderBox_;
     // The folder's own bytes: the box shows them as text, which need not give them back.
     std::string outputFolder_;

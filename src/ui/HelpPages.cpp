@@ -25,6 +25,7 @@ QString HelpPages::PageFor(const QWidget* window) const {
         {"CFolderBrowser", "OutputFormats/OutputFormats.htm"},
         {"CSettingsDlg", "Settings/Settings.htm"},
         {"CShutdownDlg", "Settings/Settings.htm"},
+        {"CFailureLogDlg", "Troubleshooting/Troubleshooting.htm"},
     };
     if (window != nullptr) {
         for (const auto& p : pages) {

@@ -46,7 +46,7 @@ std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode,
     return code == 0 ? out : std::string();
 }
 
-bool MakeClip(const std::string& path, const ClipSpec& clip) {
+bool MakeClip(const std::string& path, const ClipRecipe& clip) {
     std::vector<std::string> argv = {"ffmpeg",
                                      "-v",
                                      "error",

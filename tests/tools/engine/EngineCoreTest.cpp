@@ -14,8 +14,9 @@
 #include "ConversionRun.h"
 #include "CpuLimiter.h"
 #include "DecoderScriptInput.h"
+#include "DiscoveredSource.h"
 #include "EngineHarness.h"
-#include "GstDiscoverer.h"
+#include "GstMedia.h"
 #include "Identify.h"
 #include "OutputFile.h"
 #include "ProgressReader.h"
@@ -398,10 +399,12 @@ TEST(DecoderScript, FileUriCarriesOnlyHarmlessCharacters) {
     EXPECT_EQ(decoded, path);
     EXPECT_EQ(FileUri("rel/x.mkv"),
               FileUri(std::filesystem::current_path().string() + "/rel/x.mkv"));
-    // The source goes into one argument; the pipeline words stay apart.
+    // The source goes into one argument of the decoder, and never into a pipeline's text.
     const std::vector<std::string> argv = GstDecodeCommand(uri, true, false);
-    EXPECT_EQ(std::count(argv.begin(), argv.end(), "uri=" + uri), 1);
-    EXPECT_EQ(std::count(argv.begin(), argv.end(), "audioconvert"), 0);
+    EXPECT_EQ(std::count(argv.begin(), argv.end(), uri), 1);
+    EXPECT_EQ(std::count(argv.begin(), argv.end(), "--audio"), 0);
+    EXPECT_EQ(GstDecodePipeline(true, false, 1).find("audioconvert"), std::string::npos);
+    EXPECT_NE(GstDecodePipeline(false, true, 1).find("audioconvert"), std::string::npos);
 }
 
 TEST(DecoderScript, TrimsOfThePipeBecomeOutputOptions) {
@@ -422,54 +425,46 @@ TEST(DecoderScript, TrimsOfThePipeBecomeOutputOptions) {
     }
 }
 
-TEST(GstDiscoverer, ReadsTheDiscoverersReport) {
-    const std::string text =
-        "Analyzing file:///t/x.mkv\n"
-        "Done discovering file:///t/x.mkv\n"
-        "\n"
-        "Properties:\n"
-        "  Duration: 0:01:02.023000000\n"
-        "  Seekable: yes\n"
-        "  Tags: \n"
-        "      title: Ignored, Joined\n"
-        "      language code: en\n"
-        "  container #0: video/x-matroska\n"
-        "    Tags:\n"
-        "      container format: Matroska\n"
-        "    \n"
-        "    video #1: video/x-h264, level=(string)1.1, stream-format=(string)avc, "
-        "width=(int)160, height=(int)120, framerate=(fraction)25/1\n"
-        "      Tags:\n"
-        "        video codec: H264\n"
-        "        language code: und\n"
-        "      \n"
-        "      Codec:\n"
-        "        video/x-h264, level=(string)1.1\n"
-        "      Width: 160\n"
-        "      Height: 120\n"
-        "      Frame rate: 25/1\n"
-        "      Bitrate: 0\n"
-        "    audio #2: audio/mpeg, mpegversion=(int)4, framed=(boolean)true, channels=(int)2, "
-        "rate=(int)48000\n"
-        "      Tags:\n"
-        "        language code: en\n"
-        "        title: English \"main\"\n"
-        "      \n"
-        "      Language: en\n"
-        "      Channels: 2 (front-left, front-right)\n"
-        "      Sample rate: 48000\n"
-        "      Bitrate: 128000\n"
-        "    audio #3: audio/mpeg, mpegversion=(int)1, layer=(uint)3, channels=(int)1\n"
-        "      Language: <unknown>\n"
-        "      Channels: 1 (unknown layout)\n"
-        "      Sample rate: 44100\n"
-        "    subtitles #4: text/x-raw, format=(string)pango-markup\n"
-        "      Tags:\n"
-        "        language code: de\n"
-        "        title: Untertitel\n"
-        "      Language: de\n";
+TEST(DiscoveredSource, FactsComeFromTheFirstStreamsAndEveryTrack) {
+    using Type = DiscoveredStream::Type;
+    DiscoveredSource source;
+    source.duration = 62.023;
+    DiscoveredStream video;
+    video.type = Type::Video;
+    video.number = 1;
+    video.media = "video/x-h264";
+    video.fields = {{"level", "1.1"}, {"stream-format", "avc"}};
+    video.language = "und";
+    video.width = 160;
+    video.height = 120;
+    video.frameRate = 25;
+    DiscoveredStream aac;
+    aac.type = Type::Audio;
+    aac.number = 2;
+    aac.media = "audio/mpeg";
+    aac.fields = {{"mpegversion", "4"}, {"channels", "2"}, {"rate", "48000"}};
+    aac.language = "en";
+    aac.title = "English \"main\"";
+    aac.rate = 48000;
+    aac.channels = 2;
+    aac.bitrate = 128000;
+    DiscoveredStream mp3;
+    mp3.type = Type::Audio;
+    mp3.number = 3;
+    mp3.media = "audio/mpeg";
+    mp3.fields = {{"mpegversion", "1"}, {"layer", "3"}};
+    mp3.rate = 44100;
+    mp3.channels = 1;
+    DiscoveredStream subtitles;
+    subtitles.type = Type::Subtitles;
+    subtitles.number = 4;
+    subtitles.media = "text/x-raw";
+    subtitles.language = "de";
+    subtitles.title = "Untertitel";
+    source.streams = {video, aac, mp3, subtitles};
+
     MediaFacts f;
-    ASSERT_TRUE(ParseDiscovererOutput(text, &f));
+    ASSERT_TRUE(FactsFromDiscovery(source, &f));
     EXPECT_NEAR(f.duration, 62.023, 1e-6);
     EXPECT_EQ(f.videoCodec, "h264");
     EXPECT_EQ(f.width, 160);
@@ -488,30 +483,30 @@ TEST(GstDiscoverer, ReadsTheDiscoverersReport) {
     EXPECT_EQ(f.streams[2].kind, StreamInfo::kSubtitle);
     EXPECT_STREQ(f.streams[2].language, "ger");
 
-    EXPECT_FALSE(ParseDiscovererOutput(
-        "Analyzing file:///t/r.bin\nDone discovering file:///t/r.bin\n"
-        "An error was encountered while discovering the file\n Could not determine type of "
-        "stream.\n",
-        &f));
+    // What the discoverer could not type holds no stream.
+    EXPECT_FALSE(FactsFromDiscovery(DiscoveredSource{}, &f));
 }
 
-TEST(GstDiscoverer, CodecNamesAndLanguages) {
-    const std::pair<const char*, const char*> codecs[] = {
-        {"video/x-h264, stream-format=(string)avc", "h264"},
-        {"video/mpeg, mpegversion=(int)2, systemstream=(boolean)false", "mpeg2video"},
-        {"video/mpeg, mpegversion=(int)4", "mpeg4"},
-        {"audio/mpeg, mpegversion=(int)1, layer=(int)3", "mp3"},
-        {"audio/mpeg, mpegversion=(int)1, layer=(int)2", "mp2"},
-        {"audio/mpeg, mpegversion=(int)2", "aac"},
-        {"video/x-wmv, wmvversion=(int)3, format=(string)WVC1", "vc1"},
-        {"video/x-wmv, wmvversion=(int)2", "wmv2"},
-        {"audio/x-wma, wmaversion=(int)2", "wmav2"},
-        {"video/x-msmpeg, msmpegversion=(int)43", "msmpeg4v3"},
-        {"audio/x-raw, format=(string)S16LE", "pcm_s16le"},
-        {"audio/x-ac3", "ac3"},
-        {"video/x-something-new", "something-new"}};
-    for (const auto& [caps, name] : codecs) {
-        EXPECT_EQ(CodecNameFromCaps(caps), name) << caps;
+TEST(DiscoveredSource, CodecNamesAndLanguages) {
+    const struct {
+        const char* media;
+        std::map<std::string, std::string, std::less<>> fields;
+        const char* name;
+    } codecs[] = {{"video/x-h264", {{"stream-format", "avc"}}, "h264"},
+                  {"video/mpeg", {{"mpegversion", "2"}, {"systemstream", "false"}}, "mpeg2video"},
+                  {"video/mpeg", {{"mpegversion", "4"}}, "mpeg4"},
+                  {"audio/mpeg", {{"mpegversion", "1"}, {"layer", "3"}}, "mp3"},
+                  {"audio/mpeg", {{"mpegversion", "1"}, {"layer", "2"}}, "mp2"},
+                  {"audio/mpeg", {{"mpegversion", "2"}}, "aac"},
+                  {"video/x-wmv", {{"wmvversion", "3"}, {"format", "WVC1"}}, "vc1"},
+                  {"video/x-wmv", {{"wmvversion", "2"}}, "wmv2"},
+                  {"audio/x-wma", {{"wmaversion", "2"}}, "wmav2"},
+                  {"video/x-msmpeg", {{"msmpegversion", "43"}}, "msmpeg4v3"},
+                  {"audio/x-raw", {{"format", "S16LE"}}, "pcm_s16le"},
+                  {"audio/x-ac3", {}, "ac3"},
+                  {"video/x-something-new", {}, "something-new"}};
+    for (const auto& c : codecs) {
+        EXPECT_EQ(CodecNameOf(c.media, c.fields), c.name) << c.media;
     }
     const std::pair<const char*, const char*> languages[] = {
         {"en", "eng"},    {"de", "ger"},  {"fr", "fre"}, {"zh", "chi"},
@@ -663,3 +658,43 @@ TEST_F(ConversionRunTest, EncoderFailureGivesItsLastErrorLines) {
 }
 
 }  // namespace
+
+TEST(GstMedia, DiscoversAndDecodesWhatAPipelineWordCannotReach) {
+    EnsureEngineSandbox();  // GStreamer's registry and cache stay in the test's folder
+    ASSERT_EQ(MissingGstElements(), "");
+    TempDir dir;
+    // Words of a pipeline description in the name: the address never enters one.
+    const std::string clip = dir / "a ! fakesink name=d \"q\" ü.mkv";
+    MakeClip(clip, 1);
+    const std::string uri = FileUri(clip);
+    DiscoveredSource source;
+    std::string error;
+    ASSERT_EQ(DiscoverSource(uri, 20000, nullptr, &source, &error), ProbeOutcome::Ok) << error;
+    MediaFacts facts;
+    ASSERT_TRUE(FactsFromDiscovery(source, &facts));
+    EXPECT_TRUE(facts.hasVideo);
+    EXPECT_GT(facts.duration, 0.5);
+    EXPECT_EQ(PlayGstPipeline(GstCheckPipeline(facts.hasVideo, facts.hasAudio), uri, 30000, nullptr,
+                              &error),
+              ProbeOutcome::Ok)
+        << error;
+
+    EXPECT_EQ(DiscoverSource(
+                  uri, 20000, [] { return true; }, &source, &error),
+              ProbeOutcome::Stopped);
+    EXPECT_EQ(PlayGstPipeline(
+                  GstCheckPipeline(true, false), uri, 30000, [] { return true; }, &error),
+              ProbeOutcome::Stopped);
+
+    const std::string noise = dir / "noise.mkv";
+    WriteFile(noise, std::string(4096, '\x5a'));
+    error.clear();
+    EXPECT_EQ(DiscoverSource(FileUri(noise), 20000, nullptr, &source, &error),
+              ProbeOutcome::Failed);
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_EQ(
+        PlayGstPipeline(GstCheckPipeline(true, false), FileUri(noise), 30000, nullptr, &error),
+        ProbeOutcome::Failed);
+    EXPECT_FALSE(error.empty());
+}
