@@ -11,6 +11,9 @@
 std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode = nullptr,
                        const std::function<void()>& inChild = {});
 
+// Runs a program (found in PATH); its standard output and error together, and its exit code.
+std::string RunMerged(const std::vector<std::string>& argv, int* exitCode);
+
 struct ClipRecipe {
     double seconds = 2;
     int width = 160;

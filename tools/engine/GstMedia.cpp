@@ -237,6 +237,11 @@ ProbeOutcome PlayGstPipeline(const std::string& description, const std::string& 
         outcome = ProbeOutcome::Failed;
     }
     for (bool ended = false; !ended && outcome == ProbeOutcome::Ok;) {
+        // Checked before the bus: a short file can reach its end within one wait.
+        if (stop && stop()) {
+            outcome = ProbeOutcome::Stopped;
+            break;
+        }
         GstMessage* m = gst_bus_timed_pop_filtered(
             bus, 50 * GST_MSECOND,
             static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
@@ -252,8 +257,6 @@ ProbeOutcome PlayGstPipeline(const std::string& description, const std::string& 
             }
             ended = true;
             gst_message_unref(m);
-        } else if (stop && stop()) {
-            outcome = ProbeOutcome::Stopped;
         } else if (timeoutMs > 0 && std::chrono::steady_clock::now() > deadline) {
             *error = "GStreamer did not finish in time";
             outcome = ProbeOutcome::Failed;

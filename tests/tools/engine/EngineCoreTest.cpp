@@ -235,43 +235,27 @@ TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
     }
 }
 
-TEST(ParseFfprobeFlat, ReadsStreamsTagsAndEscapes) {
-    const std::string text =
-        "frames.frame.0.media_type=\"audio\"\n"
-        "frames.frame.1.media_type=\"video\"\n"
-        "streams.stream.0.index=0\n"
-        "streams.stream.0.codec_name=\"mjpeg\"\n"
-        "streams.stream.0.codec_type=\"video\"\n"
-        "streams.stream.0.width=300\n"
-        "streams.stream.0.disposition.attached_pic=1\n"
-        "streams.stream.1.index=1\n"
-        "streams.stream.1.codec_name=\"h264\"\n"
-        "streams.stream.1.codec_type=\"video\"\n"
-        "streams.stream.1.width=1280\n"
-        "streams.stream.1.height=720\n"
-        "streams.stream.1.avg_frame_rate=\"0/0\"\n"
-        "streams.stream.1.r_frame_rate=\"30000/1001\"\n"
-        "streams.stream.1.bit_rate=\"N/A\"\n"
-        "streams.stream.1.duration=\"12.5\"\n"
-        "streams.stream.1.disposition.attached_pic=0\n"
-        "streams.stream.1.tags.BPS=\"2500000\"\n"
-        "streams.stream.2.index=2\n"
-        "streams.stream.2.codec_name=\"ac3\"\n"
-        "streams.stream.2.codec_type=\"audio\"\n"
-        "streams.stream.2.sample_rate=\"48000\"\n"
-        "streams.stream.2.channels=6\n"
-        "streams.stream.2.bit_rate=\"448000\"\n"
-        "streams.stream.2.tags.language=\"jpn\"\n"
-        "streams.stream.2.tags.title=\"A \\\"b\\\" \\\\c \\$d\\nline\"\n"
-        "streams.stream.3.index=3\n"
-        "streams.stream.3.codec_type=\"data\"\n"
-        "streams.stream.4.index=4\n"
-        "streams.stream.4.codec_name=\"ass\"\n"
-        "streams.stream.4.codec_type=\"subtitle\"\n"
-        "streams.stream.4.tags.TITLE=\"Ünïcödé title that is longer than the field can hold\"\n"
-        "format.duration=\"N/A\"\n";
+TEST(ParseFfprobeJson, ReadsStreamsTagsAndEscapes) {
+    const std::string text = R"({
+        "frames": [{"media_type": "audio"}, {"media_type": "video"}],
+        "streams": [
+            {"index": 0, "codec_name": "mjpeg", "codec_type": "video", "width": 300,
+             "disposition": {"attached_pic": 1}},
+            {"index": 1, "codec_name": "h264", "codec_type": "video", "width": 1280,
+             "height": 720, "avg_frame_rate": "0/0", "r_frame_rate": "30000/1001",
+             "bit_rate": "N/A", "duration": "12.5", "disposition": {"attached_pic": 0},
+             "tags": {"BPS": "2500000"}},
+            {"index": 2, "codec_name": "ac3", "codec_type": "audio", "sample_rate": "48000",
+             "channels": 6, "bit_rate": "448000",
+             "tags": {"language": "jpn", "title": "A \"b\" \\c $d\nline"}},
+            {"index": 3, "codec_type": "data"},
+            {"index": 4, "codec_name": "ass", "codec_type": "subtitle",
+             "tags": {"TITLE": "Ünïcödé title that is longer than the field can hold"}}
+        ],
+        "format": {"duration": "N/A"}
+    })";
     MediaFacts f;
-    ASSERT_TRUE(ParseFfprobeFlat(text, &f));
+    ASSERT_TRUE(ParseFfprobeJson(text, &f));
     EXPECT_EQ(f.decodedFrames, 2);
     EXPECT_EQ(f.videoCodec, "h264");  // the cover picture is not the video
     EXPECT_EQ(f.width, 1280);
@@ -299,7 +283,7 @@ TEST(ParseFfprobeFlat, ReadsStreamsTagsAndEscapes) {
     EXPECT_EQ(std::string(CutUtf8("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaü", 31)),
               "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 
-    EXPECT_FALSE(ParseFfprobeFlat("format.duration=\"3.0\"\n", &f));
+    EXPECT_FALSE(ParseFfprobeJson(R"({"format": {"duration": "3.0"}})", &f));
 }
 
 TEST(MakeStreamInfo, ALanguageTagThatLeavesNoLetterIsUnknown) {
@@ -318,24 +302,102 @@ TEST(MakeStreamInfo, ALanguageTagThatLeavesNoLetterIsUnknown) {
     }
 }
 
-TEST(ParseFfprobeFlat, NumbersBeyondAnIntReadAsUnknown) {
-    const std::string text =
-        "streams.stream.0.index=1e300\n"
-        "streams.stream.0.codec_type=\"video\"\n"
-        "streams.stream.0.width=99999999999\n"
-        "streams.stream.0.height=-1e20\n"
-        "streams.stream.1.codec_type=\"audio\"\n"
-        "streams.stream.1.index=2\n"
-        "streams.stream.1.sample_rate=\"4e9\"\n"
-        "streams.stream.1.channels=2\n";
+TEST(ParseFfprobeJson, NumbersBeyondAnIntReadAsUnknown) {
+    const std::string text = R"({"streams": [
+        {"index": 1e300, "codec_type": "video", "width": 99999999999, "height": -1e20},
+        {"codec_type": "audio", "index": 2, "sample_rate": "4e9", "channels": 2}]})";
     MediaFacts f;
-    ASSERT_TRUE(ParseFfprobeFlat(text, &f));
+    ASSERT_TRUE(ParseFfprobeJson(text, &f));
     EXPECT_EQ(f.width, 0);
     EXPECT_EQ(f.height, 0);
     EXPECT_EQ(f.sampleRate, 0);
     EXPECT_EQ(f.channels, 2);
     ASSERT_EQ(f.streams.size(), 1u);
     EXPECT_EQ(f.streams[0].id, 2);
+}
+
+TEST(ParseFfprobeJson, ReadsTheTurnAndTheBlockShowsTheDisplayedSize) {
+    // ffprobe states the display matrix's counterclockwise angle; a player turns the other way.
+    const struct {
+        const char* sideData;
+        int rotation, blockWidth, blockHeight;
+    } cases[] = {
+        {"", 0, 1280, 720},
+        {R"(, "side_data_list": [{"rotation": -90}])", 90, 720, 1280},
+        {R"(, "side_data_list": [{"rotation": 90}])", 270, 720, 1280},
+        {R"(, "side_data_list": [{"rotation": 180}])", 180, 1280, 720},
+        {R"(, "side_data_list": [{"rotation": -180}])", 180, 1280, 720},
+        {R"(, "side_data_list": [{}, {"rotation": "-90"}])", 90, 720, 1280},
+        {R"(, "side_data_list": [{"rotation": 1e300}])", 0, 1280, 720},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"streams": [{"codec_type": "video", "width": 1280,
+            "height": 720, "sample_aspect_ratio": "64:45", "pix_fmt": "yuv420p10le",
+            "field_order": "tt")") +
+                                 c.sideData + "}]}";
+        MediaFacts f;
+        ASSERT_TRUE(ParseFfprobeJson(text, &f)) << text;
+        EXPECT_EQ(f.rotation, c.rotation) << c.sideData;
+        EXPECT_EQ(f.width, 1280);  // the stored frame stays as it is
+        EXPECT_EQ(f.sarNum, 64);
+        EXPECT_EQ(f.sarDen, 45);
+        EXPECT_EQ(f.pixelFormat, "yuv420p10le");
+        EXPECT_TRUE(f.Interlaced());
+        EngineBlock block{};
+        FillBlock(f, block);
+        EXPECT_EQ(block.width, c.blockWidth) << c.sideData;
+        EXPECT_EQ(block.height, c.blockHeight) << c.sideData;
+    }
+    MediaFacts f;
+    ASSERT_TRUE(ParseFfprobeJson(R"({"streams": [{"codec_type": "video", "width": 64,
+        "sample_aspect_ratio": "0:1", "field_order": "unknown"}]})",
+                                 &f));
+    EXPECT_EQ(f.sarNum, 1);
+    EXPECT_EQ(f.sarDen, 1);
+    EXPECT_FALSE(f.Interlaced());
+}
+
+TEST(ParseFfprobeJson, TagsThatAreNotUtf8AreReadAsLatin1) {
+    // ffprobe copies a tag's bytes as they are; one old Latin-1 title must not lose the file.
+    const std::string text =
+        "{\"streams\": [{\"codec_type\": \"audio\", \"index\": 1, "
+        "\"tags\": {\"title\": \"Gr\xFC\xDF"
+        "e \xE2\x80\x9Cok\xE2\x80\x9D\"}}]}";
+    MediaFacts f;
+    ASSERT_TRUE(ParseFfprobeJson(text, &f));
+    ASSERT_EQ(f.streams.size(), 1u);
+    EXPECT_STREQ(f.streams[0].title, "Grüße “ok”");
+    for (const char* broken : {"", "not json", "{\"streams\": [", "[1, 2]", "{\"streams\": 5}"}) {
+        EXPECT_FALSE(ParseFfprobeJson(broken, &f)) << broken;
+    }
+}
+
+TEST(ReadPacketBitrates, FillsOnlyWhatTheContainerLeftUnknown) {
+    // Matroska and WebM state no bitrate: 10 video packets of 5,000 bytes over one second.
+    std::string packets = R"({"packets": [)";
+    for (int i = 0; i < 10; ++i) {
+        packets += R"({"stream_index": 0, "pts_time": ")" + std::to_string(i / 10.0) +
+                   R"(", "duration_time": "0.1", "size": "5000"},)";
+        packets += R"({"stream_index": 1, "pts_time": ")" + std::to_string(i / 10.0) +
+                   R"(", "duration_time": "0.1", "size": "1600"},)";
+    }
+    packets += R"({"stream_index": 0, "pts_time": "N/A", "size": "999999"}]})";
+    MediaFacts f;
+    f.hasVideo = f.hasAudio = true;
+    f.videoIndex = 0;
+    f.audioIndex = 1;
+    f.audioBitrate = 96;  // stated by the container: kept
+    ReadPacketBitrates(packets, &f);
+    EXPECT_EQ(f.videoBitrate, 400);
+    EXPECT_EQ(f.audioBitrate, 96);
+    f.audioBitrate = 0;
+    ReadPacketBitrates(packets, &f);
+    EXPECT_EQ(f.audioBitrate, 128);
+    MediaFacts none;
+    none.hasVideo = true;
+    none.videoIndex = 0;
+    ReadPacketBitrates("garbage", &none);
+    EXPECT_EQ(none.videoBitrate, 0);
 }
 
 TEST(FillBlock, WritesEveryFieldAndAtMostSixteenStreams) {
