@@ -160,11 +160,13 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
     };
     const int status = RunConversion(job, output, hooks, &error);
     if (status != EngineBlock::kStatusOk && status != EngineBlock::kStatusStopped) {
-        // The reason names the user's subtitle file, not the private copy the encoder read.
-        const std::string& copy = subtitleText.path();
-        for (std::size_t at = copy.empty() ? std::string::npos : error.find(copy);
-             at != std::string::npos; at = error.find(copy, at + asked.subtitle->file.size())) {
-            error.replace(at, copy.size(), asked.subtitle->file);
+        if (request.subtitle && asked.subtitle && request.subtitle->file != asked.subtitle->file) {
+            // The user knows their subtitle file, not the engine's UTF-8 copy of it.
+            const std::string& copy = request.subtitle->file;
+            for (std::size_t at = error.find(copy); at != std::string::npos;
+                 at = error.find(copy, at + asked.subtitle->file.size())) {
+                error.replace(at, copy.size(), asked.subtitle->file);
+            }
         }
         Complain(error);
     }

@@ -1,9 +1,7 @@
 #include "Identify.h"
 
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -75,7 +73,10 @@ int Kbits(double bitsPerSecond) {
 }
 
 bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 const json& Field(const json& object, std::string_view key) {
@@ -195,11 +196,6 @@ std::map<int, double> PacketBitrates(const json& doc) {
 
 std::string FfmpegFileName(const std::string& path) {
     return !path.empty() && path[0] == '/' ? path : "./" + path;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::vector<std::string> FfprobeCommand(const std::string& path, bool decode) {
