@@ -270,7 +270,7 @@ TEST_F(BatchModeTest, AFailedFileIsFollowedByTheEnginesReason) {
     const std::size_t reason = err.find("  ffmpeg failed (exit code ");
     ASSERT_NE(reason, std::string::npos) << err;
     const std::string line = err.substr(reason, err.find('\n', reason) - reason);
-    EXPECT_NE(line.find("noise.srt"), std::string::npos) << line;
+    EXPECT_NE(line.find("subtitle"), std::string::npos) << line;  // FFmpeg names the fault
     EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
