@@ -202,7 +202,7 @@ std::vector<std::string> FfprobeCommand(const std::string& path, bool decode) {
     std::string entries =
         "format=duration"
         ":stream=index,codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
-        "sample_rate,channels,bit_rate,duration,sample_aspect_ratio,pix_fmt,field_order"
+        "sample_rate,channels,bit_rate,duration,sample_aspect_ratio,pix_fmt,field_order,time_base"
         ":stream_tags=language,title,BPS:stream_disposition=attached_pic"
         ":stream_side_data=rotation";
     std::vector<std::string> argv = {"ffprobe", "-v", "error", "-of", "json"};
@@ -268,11 +268,14 @@ bool ParseFfprobeJson(std::string_view text, MediaFacts* facts) {
                 facts->frameRate = Rational(Field(s, "r_frame_rate"));
             }
             facts->videoBitrate = Kbits(bitrate);
+            facts->videoTimeBase = Text(Field(s, "time_base"));
+            facts->videoDuration = Number(Field(s, "duration"));
         } else if (type == "audio" || type == "subtitle") {
             const bool audio = type == "audio";
             facts->streams.push_back(
                 MakeStreamInfo(audio ? StreamInfo::kAudio : StreamInfo::kSubtitle, id,
                                Tag(s, "language"), Tag(s, "title")));
+            facts->audioStreams += audio ? 1 : 0;
             if (audio && !facts->hasAudio) {
                 facts->hasAudio = true;
                 facts->audioIndex = id;
