@@ -65,8 +65,12 @@ std::optional<long> ParseInt(std::string_view s) {
 }
 
 std::string FormatNumber(double v) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    // Fixed notation: FFmpeg's times and filter values take no exponent ("4e+08" is refused).
+    char buffer[512];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    if (result.ec != std::errc()) {
+        return "0";
+    }
     return std::string(buffer, result.ptr);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ArgumentValues.h"
 #include "ArgumentsTestSupport.h"
 #include "EngineArguments.h"
 #include "FfmpegCommand.h"
@@ -612,5 +613,16 @@ TEST_F(RealFfmpeg, JoinsInOrder) {
         const std::string probe = Probe(folder_ + "j.avi");
         EXPECT_NEAR(Duration(probe), 2.0, 0.3) << text;
         EXPECT_TRUE(HasLine(probe, "width=" + width)) << text << "\n" << probe;
+    }
+}
+
+// FFmpeg reads times and filter values without an exponent: a trim of a very long source once
+// reached it as "-t 4e+08" and was refused.
+TEST(FormatNumberTest, WritesNumbersWithoutAnExponent) {
+    const std::pair<double, const char*> cases[] = {
+        {400000000.0, "400000000"}, {1.5, "1.5"}, {0.04, "0.04"}, {2.0, "2"}, {-3.0, "-3"},
+        {1e-7, "0.0000001"}};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(FormatNumber(value), text) << value;
     }
 }
