@@ -26,6 +26,7 @@ struct AuthoringContext {
 
     // Set by PrepareImageFolder: the folder that receives the image, without a trailing '/'.
     std::string imageFolder;
+    bool imageFolderMade = false;  // a DVD folder made by this run, so its failure removes it
 };
 
 // The selected profile, or null when the index names none.

@@ -15,9 +15,10 @@
 #include "authoring/VideoCdAuthoring.h"
 #include "engine/DecoderScript.h"
 #include "identity/ZorAdo.h"
+#include "platform/InstanceTempFolder.h"
 #include "platform/PathUtils.h"
-#include "platform/PrivateFolders.h"
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 #include "platform/SharedMemory.h"
 #include "profiles/ProfileDatabase.h"
 #include "sources/MediaProbe.h"
@@ -67,6 +68,10 @@ int ReadSubtitleOptions(const BatchOptions& o, const std::string& windowsFolder,
     s.subtitleFile = Absolute(*o.subtitleFile);
     if (!FileExists(s.subtitleFile)) {
         *error = "--subtitle: no file " + s.subtitleFile;
+        return kBatchUsage;
+    }
+    if (const std::string why = RegularFileRefusal(s.subtitleFile); !why.empty()) {
+        *error = "--subtitle: " + why;
         return kBatchUsage;
     }
     s.charset = ProposeSubtitleCharset();
@@ -129,15 +134,16 @@ bool ApplySourceOptions(const SourceOptions& s, SourceItem& item, std::ostream& 
 
 int ListProfiles(const std::string& programFolder, std::ostream& out, std::ostream& err) {
     const AppNames names = ReadAppNames(programFolder + "app.ini");
-    const std::string temp = GetPrivateTempFolder(names.appName);
+    const InstanceTempFolder temp(names.appName);
     ProfileTable profiles;
     std::string error;
-    // A copy of its own: a window starting now must not lose its copy to this one.
-    if (temp.empty() ||
-        !LoadProfiles(programFolder + "dsp_data.dll",
-                      temp + "dsp_datas." + std::to_string(CurrentProcessId()) + ".bin", profiles,
-                      &error)) {
-        err << (error.empty() ? std::string(kOutFileError) : error) << std::flush;
+    if (temp.path().empty()) {
+        err << kOutFileError << temp.error() << "\n" << std::flush;
+        return kBatchFailed;
+    }
+    if (!LoadUsableProfiles(programFolder + "dsp_data.dll", temp.path() + "dsp_datas.bin", profiles,
+                            &error)) {
+        err << error << std::flush;
         return kBatchFailed;
     }
     out << ProfileListText(profiles) << std::flush;
@@ -203,7 +209,7 @@ int BatchRun::Run(AppGlobals& g) {
     }
     SharedMemory memory;
     if (!memory.Create(g.blockName, EngineBlock::kSize)) {
-        err_ << "cannot create the engine block " << g.blockName << "\n";
+        err_ << programName_ << ": " << memory.error() << "\n";
         return kBatchFailed;
     }
     auto* block = static_cast<EngineBlock*>(memory.Data());
@@ -222,7 +228,7 @@ int BatchRun::Run(AppGlobals& g) {
         }
     });
     EngineRunner runner(prompter_, pump, programName_);
-    const DecoderScript script(GetPrivateTempFolder(g.appName), zorado_buynow());
+    const DecoderScript script(g.TempFolder(), zorado_buynow());
     const std::string enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
 
     MediaProbe::Context p;
@@ -233,7 +239,7 @@ int BatchRun::Run(AppGlobals& g) {
     p.notifyWindow = notifyWindow;
     p.blockName = g.blockName;
     p.appTitle = g.appTitle;
-    p.tempFolder = GetPrivateTempFolder(g.appName);
+    p.tempFolder = g.TempFolder();
     p.enginePath = enginePath;
     p.appendSource = [&](const SourceItem& found) {
         SourceItem item = found;
@@ -275,7 +281,7 @@ int BatchRun::Run(AppGlobals& g) {
         a.programFolder = programFolder_;
         a.outputFolder = window.OutputFolder();
         a.tempFolder = tempFolder;
-        a.systemTempFolder = GetPrivateTempFolder(g.appName);
+        a.systemTempFolder = g.TempFolder();
         a.applicationId = zorado_app_name();
         a.publisherId = zorado_company();
         return a;

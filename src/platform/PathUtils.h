@@ -19,6 +19,8 @@ std::string GetSystemFolder();
 std::string GetUserConfigFolder();
 
 int FileExists(const std::string& path);
+// 1 when anything stands at path, a dangling link included: the name is taken.
+int NameTaken(const std::string& path);
 // 1 when this process may write the file or folder.
 int IsWritable(const std::string& path);
 int FolderExists(const std::string& path);
@@ -45,6 +47,13 @@ std::string PartialOutputName(const std::string& path, int pid);
 // Removes a regular file last changed at or after that time (seconds since 1970), so a file that
 // stood there before cannot go; links are not followed. 1 when removed.
 int RemoveFileMadeSince(const std::string& path, int64_t sinceSeconds);
+
+// "<stem>_<n><ext>" for a path "<stem><ext>" (the extension starts at the name's last dot, not
+// at its first byte): how an output name that is taken gives way.
+std::string NumberedOutputName(const std::string& stemPath, int n, const std::string& extension);
+// The first name not taken after path in that numbering: "a.mp4" is followed by "a_1.mp4", and
+// "a_3.mp4", which the numbering itself made, by "a_4.mp4".
+std::string NextFreeOutputName(const std::string& path);
 
 std::string FormatDuration(double seconds);
 std::string FormatDurationCompact(double seconds);

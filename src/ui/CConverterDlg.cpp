@@ -123,7 +123,7 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWi
     globals_.isJoinerEdition = JoinerEditionOf(zorado_app_name());
 
     if (!sharedMemory_.Create(globals_.blockName, EngineBlock::kSize)) {
-        std::cerr << "converter: cannot create the engine block " << globals_.blockName << "\n";
+        std::cerr << "converter: " << sharedMemory_.error() << "\n";
     }
     port_ = new EnginePort(globals_.blockName, notifyWindow_, this);
     handOver_ = new FileHandOverPort(this);
@@ -138,8 +138,7 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWi
     openUrl_ = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
     BuildLayout();
 
-    script_ =
-        std::make_unique<DecoderScript>(GetPrivateTempFolder(globals_.appName), zorado_buynow());
+    script_ = std::make_unique<DecoderScript>(globals_.TempFolder(), zorado_buynow());
     clock_ = std::make_unique<SteadyTickClock>();
     noticeClock_ = clock_.get();
     progressView_ =
@@ -376,7 +375,7 @@ void CConverterDlg::MakeServices() {
     c.notifyWindow = notifyWindow_;
     c.blockName = globals_.blockName;
     c.appTitle = globals_.appTitle;
-    c.tempFolder = GetPrivateTempFolder(globals_.appName);
+    c.tempFolder = globals_.TempFolder();
     c.enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
     c.setPopupText = [this](const std::string& text) {
         scanPopup_->setText(Local(text));
@@ -408,7 +407,7 @@ void CConverterDlg::MakeServices() {
         a.programFolder = programFolder_;
         a.outputFolder = OutputFolder();
         a.tempFolder = tempFolder;
-        a.systemTempFolder = GetPrivateTempFolder(globals_.appName);
+        a.systemTempFolder = globals_.TempFolder();
         a.applicationId = zorado_app_name();
         a.publisherId = zorado_company();
         return a;
@@ -471,8 +470,17 @@ void CConverterDlg::AddPaths(const QStringList& paths) {
     AddPaths(bytes);
 }
 
+bool CConverterDlg::EngineBlockReady() {
+    if (engineBlock() != nullptr) {
+        return true;
+    }
+    prompter_->Show("No file can be added or converted: " + sharedMemory_.error() + ".",
+                    globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::Error);
+    return false;
+}
+
 void CConverterDlg::AddPaths(const std::vector<std::string>& paths) {
-    if (paths.empty()) {
+    if (paths.empty() || !EngineBlockReady()) {
         return;
     }
     setEnabled(false);
@@ -728,7 +736,9 @@ void CConverterDlg::OnOpenFolder() {
 }
 
 void CConverterDlg::OnConvert() {
-    batch_->RunBatch();
+    if (EngineBlockReady()) {
+        batch_->RunBatch();
+    }
 }
 
 void CConverterDlg::OnSettings() {
@@ -826,18 +836,31 @@ void CConverterDlg::SetHotRow(int row) {
 }
 
 void CConverterDlg::CommitPanel() {
+    std::string path;
+    SaveChoices(&path);
+}
+
+bool CConverterDlg::SaveChoices(std::string* path) {
     globals_.settings.OutputFolder = outputFolder_;
     if (!panel_->Store()) {
-        return;
+        return true;
     }
-    std::string path = globals_.settingsFile.writePath;
-    if (path.empty()) {
-        path = programFolder_ + std::string(kSettingsFileName);
+    *path = globals_.settingsFile.writePath;
+    if (path->empty()) {
+        *path = programFolder_ + std::string(kSettingsFileName);
     } else {
         // The user's configuration folder may not be there yet.
-        MakeFolderPath(GetFolderOfPath(path));
+        MakeFolderPath(GetFolderOfPath(*path));
     }
-    SaveSettings(path, globals_.settings, globals_.profiles, globals_.choices);
+    return SaveSettings(*path, globals_.settings, globals_.profiles, globals_.choices);
+}
+
+void CConverterDlg::SaveChoicesOnExit() {
+    // The last chance to keep them: a failure here (a full disk) is told, not swallowed.
+    if (std::string path; !SaveChoices(&path)) {
+        prompter_->Show(SettingsNotSavedText(path), globals_.appTitle, Prompter::Buttons::Ok,
+                        Prompter::Icon::Warning);
+    }
 }
 
 void CConverterDlg::UpdateTotals() {
@@ -966,13 +989,24 @@ void CConverterDlg::showEvent(QShowEvent* event) {
     handOver_->Start(globals_.appName);
 }
 
+void CConverterDlg::EndOnSignal() {
+    ownPrompter_->SetQuiet(true);
+    // A running tool is asked to stop; the batch then ends and the dialog's loop with it.
+    if (EngineBlock* block = engineBlock(); block != nullptr && busy_) {
+        WriteAbortRequest(*block, 1);
+    }
+    handOver_->Stop();
+    SaveChoicesOnExit();
+    done(QDialog::Rejected);
+}
+
 void CConverterDlg::closeEvent(QCloseEvent* event) {
     if (RefuseWhenBusy()) {
         event->ignore();
         return;
     }
     handOver_->Stop();
-    CommitPanel();
+    SaveChoicesOnExit();
     event->accept();
     done(QDialog::Rejected);
 }

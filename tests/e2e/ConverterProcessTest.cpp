@@ -90,7 +90,8 @@ TEST_F(ConverterProcessTest, WithoutADisplayItSaysSoAndFails) {
 TEST_F(ConverterProcessTest, AnUnreadableDatabaseEndsWithExitCodeOneAndItsText) {
     std::filesystem::remove(program / "dsp_data.dll");
     EXPECT_EQ(Wait(Start({"--close-when-shown"})), 1);
-    EXPECT_EQ(ReadFile(temp / "stdout"), "cannot open in-file.\n");
+    EXPECT_EQ(ReadFile(temp / "stdout"), "cannot open in-file.\n" + program / "dsp_data.dll" +
+                                             ": No such file or directory\n");
 }
 
 TEST_F(ConverterProcessTest, OneInstanceANameOthersBesideItAndACrashBlocksNothing) {

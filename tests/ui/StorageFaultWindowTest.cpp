@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +247,29 @@ private slots:
         dlg->CommitPanel();
         QCOMPARE(ReadIniString(file, "main", "OutputFolder", "", 1024), media / "chosen/");
         QCOMPARE(ReadIniInt(file, "main", "OutputFormat", -1), globals.settings.OutputFormat);
+    }
+
+    // A save that fails as the window closes (the disk full: a file-size limit) used to fail in
+    // silence; it is told, and the old file stays whole.
+    void aSettingsSaveThatFailsOnExitIsToldAndTheOldFileStays() {
+        TempDir folder;
+        const std::string file = folder / std::string(kSettingsFileName);
+        const std::string old = "[main]\nOutputFolder=/earlier/\n" + std::string(200, ';') + "\n";
+        WriteFile(file, old);
+        Open(folder.path(), media / "first/");
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit tight = before;
+        tight.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+        dlg->close();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(w.Texts(), std::vector<std::string>{SettingsNotSavedText(file)});
+        QCOMPARE(ReadFile(file), old);
+        QCOMPARE(FolderEntries(folder.path()),
+                 std::vector<std::string>{std::string(kSettingsFileName)});
     }
 };
 

@@ -128,7 +128,9 @@ int Convert(const EngineRequest& request, EngineBlock& block, const std::string&
         PostPortMessage(blockName, block.notifyWindow, {kEngineProgressMessage, 0, value});
     };
     const int status = RunConversion(job, output, hooks, &error);
-    if (status != EngineBlock::kStatusOk && status != EngineBlock::kStatusStopped) {
+    if (status == EngineBlock::kStatusOk) {
+        SetOutputPath(block, output.finalPath());
+    } else if (status != EngineBlock::kStatusStopped) {
         Complain(error);
     }
     return status;

@@ -34,6 +34,7 @@ bool OutputFile::Reserve(std::string* error) {
         *error = "no output file name";
         return false;
     }
+    // Taken when the run starts: refused at once. Taken during the run: Commit gives way.
     if (Exists(path_)) {
         *error = "the output file already exists: " + path_;
         return false;
@@ -50,25 +51,42 @@ bool OutputFile::Reserve(std::string* error) {
     return true;
 }
 
+namespace {
+
+// Moves from to to without replacing anything; 0, or -1 with errno set (EEXIST: taken).
+int MoveNoReplace(const std::string& from, const std::string& to) {
+    int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        // File systems without the flag: a hard link refuses to replace as well.
+        rc = ::link(from.c_str(), to.c_str());
+        if (rc == 0) {
+            ::unlink(from.c_str());
+        } else if (errno == EPERM || errno == ENOTSUP || errno == ENOSYS) {
+            // Neither exists there (FAT and the like): the narrowest check left.
+            if (Exists(to)) {
+                errno = EEXIST;
+            } else {
+                rc = ::rename(from.c_str(), to.c_str());
+            }
+        }
+    }
+    return rc;
+}
+
+}  // namespace
+
 bool OutputFile::Commit(std::string* error) {
     if (!reserved_) {
         *error = "no output was written";
         return false;
     }
-    int rc = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
-        // File systems without the flag: a hard link refuses to replace as well.
-        rc = ::link(temporary_.c_str(), path_.c_str());
-        if (rc == 0) {
-            ::unlink(temporary_.c_str());
-        } else if (errno == EPERM || errno == ENOTSUP || errno == ENOSYS) {
-            // Neither exists there (FAT and the like): the narrowest check left.
-            if (Exists(path_)) {
-                errno = EEXIST;
-            } else {
-                rc = ::rename(temporary_.c_str(), path_.c_str());
-            }
-        }
+    // Another run may have taken the name meanwhile (batches side by side into one folder):
+    // the output then takes the next free name, as the window numbers names.
+    std::string target = path_;
+    int rc = MoveNoReplace(temporary_, target);
+    for (int tries = 0; rc != 0 && errno == EEXIST && tries < 10000; ++tries) {
+        target = NextFreeOutputName(target);
+        rc = MoveNoReplace(temporary_, target);
     }
     if (rc != 0) {
         *error = errno == EEXIST
@@ -76,6 +94,7 @@ bool OutputFile::Commit(std::string* error) {
                      : "cannot move the output into place: " + std::string(std::strerror(errno));
         return false;
     }
+    finalPath_ = target;
     reserved_ = false;
     return true;
 }
