@@ -11,19 +11,17 @@
 #include "ConsolePump.h"
 #include "app/AppNames.h"
 #include "app/Startup.h"
-#include "authoring/DvdAuthoring.h"
-#include "authoring/VideoCdAuthoring.h"
-#include "engine/DecoderScript.h"
-#include "identity/ZorAdo.h"
+#include "identity/IdentityEdition.h"
 #include "platform/InstanceTempFolder.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/RegularFile.h"
 #include "platform/SharedMemory.h"
 #include "profiles/ProfileDatabase.h"
-#include "sources/MediaProbe.h"
+#include "services/ConverterServices.h"
 #include "sources/OutputFolder.h"
 #include "sources/SubtitleCharsets.h"
+#include "text/TextFormat.h"
 
 namespace {
 
@@ -52,8 +50,9 @@ int EntryIndex(const Entries& entries, const std::string& wanted) {
 
 // 0 when the subtitle options can be used (or there are none); else the exit code, with the
 // reason in *error for bad usage.
-int ReadSubtitleOptions(const BatchOptions& o, const std::string& windowsFolder, SourceOptions& s,
-                        Prompter& prompter, const std::string& title, std::string* error) {
+int ReadSubtitleOptions(const BatchOptions& o, const Edition& edition,
+                        const std::string& windowsFolder, SourceOptions& s, Prompter& prompter,
+                        const std::string& title, std::string* error) {
     if (!o.subtitleFile) {
         if (o.subtitleCharset || o.subtitleSize) {
             *error = "--subtitle-charset and --subtitle-size need --subtitle";
@@ -61,7 +60,7 @@ int ReadSubtitleOptions(const BatchOptions& o, const std::string& windowsFolder,
         }
         return 0;
     }
-    if (zorado_is_sub() != 1) {
+    if (!edition.subtitles) {
         *error = "this edition burns in no subtitles (--subtitle)";
         return kBatchUsage;
     }
@@ -152,9 +151,10 @@ int ListProfiles(const std::string& programFolder, std::ostream& out, std::ostre
 
 class BatchRun {
 public:
-    BatchRun(const BatchOptions& o, std::string programFolder, std::string programName,
-             std::ostream& out, std::ostream& err, Prompter& prompter)
+    BatchRun(const BatchOptions& o, Edition edition, std::string programFolder,
+             std::string programName, std::ostream& out, std::ostream& err, Prompter& prompter)
         : o_(o),
+          edition_(std::move(edition)),
           programFolder_(std::move(programFolder)),
           programName_(std::move(programName)),
           out_(out),
@@ -167,6 +167,7 @@ private:
     int Settle(AppGlobals& g, SourceOptions& sources);
 
     const BatchOptions& o_;
+    const Edition edition_;
     std::string programFolder_, programName_;
     std::ostream& out_;
     std::ostream& err_;
@@ -192,8 +193,9 @@ int BatchRun::Settle(AppGlobals& g, SourceOptions& sources) {
     if (code == 0) {
         sources.start = o_.startSeconds;
         sources.end = o_.endSeconds;
-        code = ReadSubtitleOptions(o_, programFolder_.substr(0, programFolder_.size() - 1), sources,
-                                   prompter_, g.appTitle, &error);
+        code =
+            ReadSubtitleOptions(o_, edition_, programFolder_.substr(0, programFolder_.size() - 1),
+                                sources, prompter_, g.appTitle, &error);
     }
     if (!error.empty()) {
         err_ << programName_ << ": " << error << "\n";
@@ -202,7 +204,6 @@ int BatchRun::Settle(AppGlobals& g, SourceOptions& sources) {
 }
 
 int BatchRun::Run(AppGlobals& g) {
-    g.isJoinerEdition = JoinerEditionOf(zorado_app_name());
     SourceOptions sources;
     if (const int code = Settle(g, sources); code != 0) {
         return code;
@@ -227,27 +228,24 @@ int BatchRun::Run(AppGlobals& g) {
             OnEngineProgress(stage, progress, batch->progress(), window, clock);
         }
     });
-    EngineRunner runner(prompter_, pump, programName_);
-    const DecoderScript script(g.TempFolder(), zorado_buynow());
-    const std::string enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
-
-    MediaProbe::Context p;
-    p.prompter = &prompter_;
-    p.runner = &runner;
-    p.block = block;
-    p.script = &script;
-    p.notifyWindow = notifyWindow;
-    p.blockName = g.blockName;
-    p.appTitle = g.appTitle;
-    p.tempFolder = g.TempFolder();
-    p.enginePath = enginePath;
-    p.appendSource = [&](const SourceItem& found) {
+    ServiceSetup setup;
+    setup.programFolder = programFolder_;
+    setup.programName = programName_;
+    setup.block = block;
+    setup.notifyWindow = notifyWindow;
+    ServiceAdapters a;
+    a.prompter = &prompter_;
+    a.pump = &pump;
+    a.window = &window;
+    a.clock = &clock;
+    a.appendSource = [&](const SourceItem& found) {
         SourceItem item = found;
         if (ApplySourceOptions(sources, item, err_)) {
             window.Append(item);
         }
     };
-    MediaProbe probe(std::move(p));
+    ConverterServices services(g, edition_, std::move(setup), std::move(a));
+    MediaProbe& probe = services.probe();
     for (const std::string& file : o_.files) {
         if (StopRequested()) {
             return kBatchStopped;
@@ -260,41 +258,7 @@ int BatchRun::Run(AppGlobals& g) {
         return StopRequested() ? kBatchStopped : kBatchFailed;
     }
 
-    ConversionBatch::Context b;
-    b.globals = &g;
-    b.window = &window;
-    b.prompter = &prompter_;
-    b.runner = &runner;
-    b.block = block;
-    b.script = &script;
-    b.clock = &clock;
-    b.notifyWindow = notifyWindow;
-    b.enginePath = enginePath;
-    b.windowsFolder = programFolder_.substr(0, programFolder_.size() - 1);
-    auto authoring = [&](const std::string& tempFolder) {
-        AuthoringContext a;
-        a.globals = &g;
-        a.runner = &runner;
-        a.block = block;
-        a.prompter = &prompter_;
-        a.progress = &batch->progress();
-        a.programFolder = programFolder_;
-        a.outputFolder = window.OutputFolder();
-        a.tempFolder = tempFolder;
-        a.systemTempFolder = g.TempFolder();
-        a.applicationId = zorado_app_name();
-        a.publisherId = zorado_company();
-        return a;
-    };
-    b.authorDvd = [&](const std::string& tempFolder) {
-        AuthoringContext a = authoring(tempFolder);
-        return AuthorDvdImage(a);
-    };
-    b.authorVideoCd = [&](const std::string& tempFolder) {
-        AuthoringContext a = authoring(tempFolder);
-        return AuthorVideoCdImage(a);
-    };
-    ConversionBatch conversion(std::move(b));
+    ConversionBatch& conversion = services.batch();
     batch = &conversion;
     conversion.RunBatch();
     batch = nullptr;
@@ -324,7 +288,7 @@ int RunConsoleCommand(const std::vector<std::string>& args, const std::string& p
     }
     InstallStopRequest();
     ConsolePrompter prompter(err);
-    BatchRun run(o, programFolder, programName, out, err, prompter);
+    BatchRun run(o, ReadIdentityEdition(), programFolder, programName, out, err, prompter);
     int code = kBatchFailed;  // stays so when start-up ends before the batch (another instance)
     StartupEnvironment env;
     env.programFolder = programFolder;

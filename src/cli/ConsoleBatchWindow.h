@@ -8,8 +8,8 @@
 #include "app/Prompter.h"
 #include "engine/ConversionBatch.h"
 #include "engine/EngineProgress.h"
+#include "engine/SourceItem.h"
 #include "platform/FileSystems.h"
-#include "sources/SourceItem.h"
 
 // The main window's part in a batch, for a run without one: the rows are the source files in
 // the order given, results and progress become lines of text.

@@ -3,11 +3,11 @@
 #include <functional>
 #include <string>
 
-#include "SourceItem.h"
 #include "app/Prompter.h"
 #include "engine/DecoderScript.h"
 #include "engine/EngineBlock.h"
 #include "engine/EngineRunner.h"
+#include "engine/SourceItem.h"
 
 // Identifies a file with the engine and turns it into a source item, or refuses it.
 class MediaProbe {
@@ -48,4 +48,7 @@ private:
     Context c_;
 };
 
+// A file that holds no picture, with its path in place of %s.
+inline constexpr const char* kSoundOnlyText =
+    "    Fail in load the file:%s\n\n    It holds only sound: this program converts videos.\n";
 inline constexpr const char* kDecoderScriptFailed = "Failed to write decoder setting file.";

@@ -15,6 +15,7 @@
 #include "LocalPaths.h"
 #include "QtPrompter.h"
 #include "app/Startup.h"
+#include "identity/IdentityEdition.h"
 #include "platform/EndSignals.h"
 #include "platform/PowerOff.h"
 
@@ -41,8 +42,9 @@ int CConverterApp::Run() {
     if (!ec) {
         env.files = AbsoluteArguments(options_.files, folder.string());
     }
-    env.runMainWindow = [this, &prompter, &powerOff](AppGlobals& globals) {
-        CConverterDlg dlg(globals, options_.programFolder);
+    const Edition edition = ReadIdentityEdition();
+    env.runMainWindow = [this, &prompter, &powerOff, &edition](AppGlobals& globals) {
+        CConverterDlg dlg(globals, edition, options_.programFolder);
         // SIGTERM and SIGHUP end the window as Exit does, so nothing is left behind.
         EndSignals endSignals;
         std::unique_ptr<QSocketNotifier> ending;

@@ -13,6 +13,7 @@
 #include "app/AppGlobals.h"
 #include "app/Prompter.h"
 #include "profiles/FormatPanel.h"
+#include "profiles/SelectedProfile.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int Position(const QComboBox* combo) {
 }  // namespace
 
 COutputFormatPanel::COutputFormatPanel(QWidget* parent, const DialogUnits& du, AppGlobals& globals,
-                                       Prompter*& prompter, Hooks hooks)
+                                       Prompter& prompter, Hooks hooks)
     : QWidget(parent), globals_(globals), prompter_(prompter), hooks_(std::move(hooks)) {
     setObjectName("OutputFormatPanel");
     auto label = [&](const char* text, int x, int y, int w) {
@@ -190,7 +191,7 @@ bool COutputFormatPanel::Store() {
     if (p == nullptr) {
         return false;
     }
-    ProfileChoice& c = globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)];
+    ProfileChoice& c = ChosenChoice(globals_.choices, globals_.settings);
     c.video_quality = Position(videoQuality_);
     if (!IsDiscImageProfile(p->profile_shortname)) {
         c.video_size = Position(size_);
@@ -246,8 +247,8 @@ void COutputFormatPanel::OnSizeChanged(int position) {
     if (filling_ || p == nullptr || position != 1 || !size_->itemText(1).startsWith("Custom")) {
         return;
     }
-    ProfileChoice& c = globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)];
-    CCustomResolutionDlg dlg(this, c.custom_width, c.custom_height, *prompter_, globals_.appTitle);
+    ProfileChoice& c = ChosenChoice(globals_.choices, globals_.settings);
+    CCustomResolutionDlg dlg(this, c.custom_width, c.custom_height, prompter_, globals_.appTitle);
     filling_ = true;
     if (dlg.exec() == QDialog::Accepted) {
         c.custom_width = dlg.width();
@@ -261,7 +262,7 @@ void COutputFormatPanel::OnSizeChanged(int position) {
 }
 
 void COutputFormatPanel::Message(const char* text) {
-    prompter_->Show(text, globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
+    prompter_.Show(text, globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
 }
 
 void COutputFormatPanel::OnAdvanced() {

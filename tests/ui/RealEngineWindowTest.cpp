@@ -23,6 +23,7 @@
 #include "support/ProfileLookup.h"
 #include "support/TempDir.h"
 #include "support/WhenOpen.h"
+#include "text/TextFormat.h"
 #include "ui/CConverterDlg.h"
 #include "ui/COutputFormatPanel.h"
 #include "ui/CRangeSlider.h"
@@ -149,7 +150,7 @@ private slots:
                  dlg->AddFileArguments({"c.avi", spaced.toStdString(), "notes.txt"});
              },
              {c, spaced},
-             ""},
+             "notes.txt"},
             {"URLs",
              [&] {
                  dlg->AddFileArguments({QUrl::fromLocalFile(spaced).toString().toStdString(),
