@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -190,6 +192,8 @@ TEST_F(BatchModeTest, BadUsageAndFailuresEndWithTheirCodeAndReason) {
          "--tv-type applies to disc profiles only"},
         {{"--batch", "--subtitle-size", "Big", Clip("a.avi")}, 2, "need --subtitle"},
         {{"--batch", "--subtitle", temp / "none.srt", Clip("a.avi")}, 2, "--subtitle: no file"},
+        {{"--batch", "--subtitle", temp.path(), Clip("a.avi")}, 2, "is a folder"},
+        {{"--batch", "--subtitle", "/dev/zero", Clip("a.avi")}, 2, "is not a regular file"},
         {{"--batch", "--profile", "generic-mp4", "--start", "5", Clip("a.avi")},
          1,
          "nothing of it lies between --start and --end (it lasts 00:00:02)"},
@@ -208,6 +212,41 @@ TEST_F(BatchModeTest, BadUsageAndFailuresEndWithTheirCodeAndReason) {
     }
     // The refused file does not stop the others.
     EXPECT_TRUE(fs::exists(out / "b.mp4"));
+}
+
+// A database replaced by a folder threw, a pipe hung in open(), a link to /dev/zero grew until
+// memory ran out, and garbage listed garbage with exit 0: each is refused, naming the file.
+TEST_F(BatchModeTest, ABadProfileDatabaseIsRefusedWithItsName) {
+    const std::string db = program / "dsp_data.dll";
+    std::string garbage;
+    for (int i = 0; i < 4000; ++i) {
+        garbage += static_cast<char>((i * 7919) >> 3);
+    }
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    } shapes[] = {
+        {"a folder", [&] { fs::create_directory(db); }, "is a folder"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(db.c_str(), 0600), 0); }, "is not a regular file"},
+        {"/dev/zero", [&] { fs::create_symlink("/dev/zero", db); }, "is not a regular file"},
+        {"garbage", [&] { WriteFile(db, garbage); }, "holds no usable profile"},
+    };
+    for (const auto& shape : shapes) {
+        fs::remove_all(db);
+        shape.make();
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--list-profiles"},
+              std::vector<std::string>{"--batch", "--output", out.path(), Clip("a.avi")}}) {
+            EXPECT_EQ(Run(args), 1) << shape.what << " " << args[0] << "\n" << Err();
+            EXPECT_NE(Err().find(db + ": " + shape.reason), std::string::npos)
+                << shape.what << " " << args[0] << "\n"
+                << Err();
+            if (args[0] == "--list-profiles") {
+                EXPECT_EQ(Out(), "") << shape.what;
+            }
+        }
+    }
 }
 
 TEST_F(BatchModeTest, ProfilesAreListedWithoutADisplay) {

@@ -14,6 +14,7 @@
 
 #include "app/AppGlobals.h"
 #include "platform/IniFile.h"
+#include "platform/SharedMemory.h"
 #include "profiles/SettingsStore.h"
 #include "support/MediaTools.h"
 #include "support/TempDir.h"
@@ -247,6 +248,25 @@ private slots:
         dlg->CommitPanel();
         QCOMPARE(ReadIniString(file, "main", "OutputFolder", "", 1024), media / "chosen/");
         QCOMPARE(ReadIniInt(file, "main", "OutputFormat", -1), globals.settings.OutputFormat);
+    }
+
+    // The engine block cannot be made (here its name is taken by a folder, as a read-only or full
+    // /dev/shm refuses it): adding a file wrote into a null block and crashed the window. The
+    // cause is told and nothing is probed.
+    void anEngineBlockThatCannotBeMadeIsToldNotWrittenThrough() {
+        const std::string taken = "/dev/shm" + SharedMemory::SystemName(globals.blockName);
+        QVERIFY(fs::create_directory(taken));
+        Open(program.path(), media / "first/");
+        fs::remove(taken);
+        QVERIFY(dlg->engineBlock() == nullptr);
+        dlg->AddPaths(QStringList{QString::fromStdString(media / "small.avi")});
+        dlg->OnConvert();
+        QCOMPARE(dlg->rows()->rowCount(), 0);
+        const std::string said =
+            "No file can be added or converted: cannot create the engine "
+            "block " +
+            SharedMemory::SystemName(globals.blockName) + ": File exists.";
+        QCOMPARE(w.Texts(), (std::vector<std::string>{said, said}));
     }
 
     // A save that fails as the window closes (the disk full: a file-size limit) used to fail in
