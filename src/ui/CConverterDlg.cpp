@@ -972,6 +972,13 @@ void CConverterDlg::showEvent(QShowEvent* event) {
 
 void CConverterDlg::EndOnSignal() {
     ownPrompter_->SetQuiet(true);
+    // Nobody is left to answer an open box or dialog: each is closed as Cancel would.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog != nullptr && dialog != this && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
     // A running tool is asked to stop; the batch then ends and the dialog's loop with it.
     if (EngineBlock* block = engineBlock(); block != nullptr && busy_) {
         WriteAbortRequest(*block, 1);

@@ -3,15 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "platform/InstanceLock.h"
+#include "platform/SharedMemory.h"
 #include "support/DiscImages.h"
 #include "support/MediaTools.h"
 #include "support/ProgramProcess.h"
@@ -247,6 +250,26 @@ TEST_F(BatchModeTest, ABadProfileDatabaseIsRefusedWithItsName) {
             }
         }
     }
+}
+
+// The engine block cannot be made (its name taken by a folder, as a read-only or full /dev/shm
+// refuses it): the batch says so with the cause.
+TEST_F(BatchModeTest, AnEngineBlockThatCannotBeMadeIsToldWithItsCause) {
+    std::string blockName = appName;
+    std::replace(blockName.begin(), blockName.end(), ' ', '_');
+    const char* const xdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> before = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const std::string name = SharedMemory::SystemName(blockName);
+    before ? ::setenv("XDG_RUNTIME_DIR", before->c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(fs::create_directory("/dev/shm" + name));
+    const int code = Run({"--batch", "--output", out.path(), Clip("a.avi")});
+    fs::remove("/dev/shm" + name);
+    EXPECT_EQ(code, 1) << Err();
+    EXPECT_NE(Err().find("cannot create the engine block " + name + ": File exists"),
+              std::string::npos)
+        << Err();
+    EXPECT_EQ(Err().find("Fail to get output format settings"), std::string::npos) << Err();
 }
 
 TEST_F(BatchModeTest, ProfilesAreListedWithoutADisplay) {
