@@ -129,7 +129,7 @@ namespace {
 
 int32_t RunDvdAuthoring(AuthoringContext& c) {
     if (!Selection(c)) {
-        ShowAuthoringMessage(c, "Fail to get output format settings. ");
+        ShowAuthoringMessage(c, kNoOutputFormatSettings);
         return EngineBlock::kStatusFailed;
     }
     // A folder that cannot be made is a failed image, not a finished batch.

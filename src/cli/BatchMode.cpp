@@ -98,9 +98,7 @@ int ReadSubtitleOptions(const BatchOptions& o, const Edition& edition,
     }
     s.font = FindSubtitleFont(s.charset, windowsFolder);
     if (s.font.fontFile.empty()) {
-        prompter.Show(
-            "Fail to load the font resource, please change the \"Subtilte Charset\" to try again.",
-            title, Prompter::Buttons::Ok, Prompter::Icon::None);
+        prompter.Show(kFontLoadFailed, title, Prompter::Buttons::Ok, Prompter::Icon::None);
         return kBatchFailed;
     }
     return 0;
@@ -220,7 +218,7 @@ int BatchRun::Run(AppGlobals& g) {
         err_ << "warning: no message port; progress is not shown\n";
     }
     const SystemFileSystems fileSystems;
-    ConsoleBatchWindow window(g, prompter_, out_, fileSystems);
+    ConsoleBatchWindow window(g, prompter_, out_, fileSystems, &err_);
     SteadyTickClock clock;
     ConversionBatch* batch = nullptr;
     ConsolePump pump(port, block, [&](int stage, int progress) {

@@ -81,6 +81,15 @@ void ConsoleBatchWindow::SetOutputName(int row, const std::string& path) {
     }
 }
 
+void ConsoleBatchWindow::ShowFailure(const BatchFailure& failure) {
+    if (reasons_ == nullptr || failure.report.reason.empty()) {
+        return;
+    }
+    // The file's own line names it already; a step after the rows is named here.
+    *reasons_ << (failure.row < 0 ? failure.what + ": " : "  ") << failure.report.reason << "\n"
+              << std::flush;
+}
+
 void ConsoleBatchWindow::ShowBusy(bool busy) {
     busy_ = busy;
     started_ = 0;

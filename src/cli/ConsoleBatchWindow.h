@@ -21,9 +21,14 @@ public:
         std::string status;
     };
 
+    // A failure's reason goes to reasons, when given, under the line that names the file.
     ConsoleBatchWindow(AppGlobals& globals, Prompter& prompter, std::ostream& out,
-                       const FileSystems& fileSystems)
-        : globals_(globals), prompter_(prompter), out_(out), fileSystems_(fileSystems) {}
+                       const FileSystems& fileSystems, std::ostream* reasons = nullptr)
+        : globals_(globals),
+          prompter_(prompter),
+          out_(out),
+          fileSystems_(fileSystems),
+          reasons_(reasons) {}
 
     void Append(const SourceItem& item) { rows_.push_back({item, true, ""}); }
     const std::vector<Row>& rows() const { return rows_; }
@@ -41,6 +46,7 @@ public:
     void SetChecked(int row, bool checked) override;
     void SetStatus(int row, const std::string& text) override;
     void SetOutputName(int row, const std::string& path) override;
+    void ShowFailure(const BatchFailure& failure) override;
     const SourceItem* Item(int row) override {
         return InRange(row) ? &rows_[Index(row)].item : nullptr;
     }
@@ -62,6 +68,7 @@ private:
     Prompter& prompter_;
     std::ostream& out_;
     const FileSystems& fileSystems_;
+    std::ostream* reasons_;
     std::vector<Row> rows_;
     bool busy_ = false;
     int batchRows_ = 0;  // checked when the batch began

@@ -11,15 +11,33 @@ std::string EngineProgramPath(const std::string& appFolder, int isSubEdition) {
 
 std::string ToolFailureReason(const std::vector<std::string>& lines, const std::string& program) {
     const std::size_t slash = program.rfind('/');
-    const std::string prefix =
-        (slash == std::string::npos ? program : program.substr(slash + 1)) + ": ";
+    const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+    auto own = [&](const std::string& line) -> std::size_t {
+        // The engine's run speaks as "engine", whichever name it was started by.
+        for (const std::string& who : {name, std::string("engine")}) {
+            if (line.rfind(who + ": ", 0) == 0) {
+                return who.size() + 2;
+            }
+        }
+        return 0;
+    };
+    // FFmpeg's word on its statistics period comes before any error and explains none.
+    auto notice = [](const std::string& line) {
+        return line.rfind("ffmpeg stats and -progress period", 0) == 0;
+    };
     for (std::size_t i = lines.size(); i-- > 0;) {
-        if (lines[i].rfind(prefix, 0) != 0) {
+        const std::size_t at = own(lines[i]);
+        if (at == 0) {
             continue;
         }
-        std::string reason = lines[i].substr(prefix.size());
-        if (!reason.empty() && reason.back() == ':' && i + 1 < lines.size()) {
-            reason += " " + lines[i + 1];
+        std::string reason = lines[i].substr(at);
+        if (!reason.empty() && reason.back() == ':') {
+            for (std::size_t j = i + 1; j < lines.size(); ++j) {
+                if (!notice(lines[j])) {
+                    reason += " " + lines[j];
+                    break;
+                }
+            }
         }
         return reason;
     }

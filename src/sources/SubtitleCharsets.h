@@ -35,3 +35,6 @@ struct SubtitleFontChoice {
 // "<windowsFolder>/fonts/".
 SubtitleFontChoice FindSubtitleFont(int charset, const std::string& windowsFolder);
 SubtitleFontChoice FindSubtitleFont(int charset);
+// What the dialogs and the batch mode say when the chosen charset has no font.
+inline constexpr const char* kFontLoadFailed =
+    "Fail to load the font resource, please change the \"Subtilte Charset\" to try again.";

@@ -29,6 +29,7 @@
 
 #include "CAboutDlg.h"
 #include "CAdvancedDiscDlg.h"
+#include "CFailureLogDlg.h"
 #include "CFolderBrowser.h"
 #include "COutputFormatPanel.h"
 #include "CPropertiesDlg.h"
@@ -66,8 +67,6 @@
 #include "text/TextFormat.h"
 
 namespace {
-
-constexpr const char* kBusyText = "Converting, don't allow this operation!";
 
 // "Video|*.avi;*.mpg|All Files|*.*||" as Qt's file dialog wants it.
 QStringList QtNameFilters(const QString& filter) {
@@ -399,7 +398,7 @@ void CConverterDlg::Show(const std::string& text) {
 
 bool CConverterDlg::RefuseWhenBusy() {
     if (busy_) {
-        Show(kBusyText);
+        Show(kBusyRefusal);
     }
     return busy_;
 }
@@ -719,9 +718,45 @@ void CConverterDlg::OnOpenFolder() {
 }
 
 void CConverterDlg::OnConvert() {
-    if (EngineBlockReady()) {
-        services_->batch().RunBatch();
+    if (busy_) {
+        services_->batch().RunBatch();  // refuses
+        return;
     }
+    if (!EngineBlockReady()) {
+        return;
+    }
+    stepFailures_.clear();
+    services_->batch().RunBatch();
+    if (!services_->batch().failures().empty()) {
+        OnShowLog();
+    }
+}
+
+void CConverterDlg::OnShowLog() {
+    std::vector<CFailureLogDlg::Entry> entries;
+    auto lines = [](const std::vector<std::string>& from) {
+        QStringList to;
+        for (const std::string& line : from) {
+            to << QString::fromLocal8Bit(line.c_str());
+        }
+        return to;
+    };
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        if (!rows_->FailureLog(row).isEmpty() || !rows_->FailureReason(row).isEmpty()) {
+            entries.push_back({QString::fromLocal8Bit(rows_->list().at(row)->path.c_str()),
+                               rows_->FailureReason(row), rows_->FailureLog(row)});
+        }
+    }
+    for (const BatchFailure& f : stepFailures_) {
+        entries.push_back({QString::fromStdString(f.what),
+                           QString::fromLocal8Bit(f.report.reason.c_str()), lines(f.report.lines)});
+    }
+    if (log_ == nullptr) {
+        log_ = new CFailureLogDlg(this);
+    }
+    log_->SetEntries(entries);
+    log_->show();
+    log_->raise();
 }
 
 void CConverterDlg::OnSettings() {
@@ -766,6 +801,18 @@ void CConverterDlg::SetChecked(int row, bool checked) {
 void CConverterDlg::SetStatus(int row, const std::string& text) {
     rows_->SetStatus(row, QString::fromStdString(text));
 }
+void CConverterDlg::ShowFailure(const BatchFailure& failure) {
+    if (failure.row < 0) {
+        stepFailures_.push_back(failure);
+        return;
+    }
+    QStringList log;
+    for (const std::string& line : failure.report.lines) {
+        log << QString::fromLocal8Bit(line.c_str());
+    }
+    rows_->SetFailure(failure.row, QString::fromLocal8Bit(failure.report.reason.c_str()), log);
+}
+
 const SourceItem* CConverterDlg::Item(int row) {
     return rows_->list().at(row);
 }
@@ -917,6 +964,15 @@ QMenu* CConverterDlg::BuildContextMenu() {
     menu->addSeparator();
     QAction* checkAll = add("Check All", &CConverterDlg::OnCheckAll);
     QAction* uncheckAll = add("Uncheck All", &CConverterDlg::OnUncheckAll);
+    // Offered only while there is a failure to explain: the menu is otherwise as it always was.
+    bool anyLog = !stepFailures_.empty();
+    for (int row = 0; row < rows_->rowCount() && !anyLog; ++row) {
+        anyLog = !rows_->FailureLog(row).isEmpty() || !rows_->FailureReason(row).isEmpty();
+    }
+    if (anyLog) {
+        menu->addSeparator();
+        add("Show Log...", &CConverterDlg::OnShowLog);
+    }
 
     const std::vector<int> selected = SelectedRows();
     auto grey = [](QAction* a) {

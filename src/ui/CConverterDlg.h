@@ -23,6 +23,7 @@ class ConverterServices;
 class DesktopNotifier;
 class EnginePort;
 class FileHandOverPort;
+class CFailureLogDlg;
 class Prompter;
 class QFrame;
 class QLabel;
@@ -109,6 +110,8 @@ public:
     void OnConvert();
     void OnSettings();
     void OnStopButton();
+    // The tools' output for each failed row of the last batch (and its failed step).
+    void OnShowLog();
 
     void UpdateTotals() override;
     // Scale and capacity of the gauge for a disc image profile and its quality.
@@ -148,6 +151,7 @@ private:
     bool IsChecked(int row) override;
     void SetChecked(int row, bool checked) override;
     void SetStatus(int row, const std::string& text) override;
+    void ShowFailure(const BatchFailure& failure) override;
     const SourceItem* Item(int row) override;
     void ShowBusy(bool busy) override;
     void SetHotRow(int row) override;
@@ -193,6 +197,8 @@ private:
     SourceRowsModel* rows_;
     QTableView* list_;
     QLabel* scanPopup_;
+    CFailureLogDlg* log_ = nullptr;
+    std::vector<BatchFailure> stepFailures_;  // of the last batch, after its rows
     QLineEdit* folderBox_;
     // The folder's own bytes: the box shows them as text, which need not give them back.
     std::string outputFolder_;

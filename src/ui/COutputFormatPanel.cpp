@@ -269,7 +269,7 @@ void COutputFormatPanel::OnAdvanced() {
     hooks_.commit();
     const ProfileRecord* p = SelectedProfile();
     if (p == nullptr) {
-        Message("Fail to get output format settings. ");
+        Message(kNoOutputFormatSettings);
         return;
     }
     if (hooks_.advanced) {

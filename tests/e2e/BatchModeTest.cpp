@@ -34,7 +34,7 @@ protected:
 
     static void SetUpTestSuite() {
         media = new TempDir;
-        const ClipSpec avi{.seconds = 2, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}};
+        const ClipRecipe avi{.seconds = 2, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}};
         for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
             ASSERT_TRUE(MakeClip(*media / name, avi));
         }

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTableView>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "support/WhenOpen.h"
 #include "text/TextFormat.h"
 #include "ui/CConverterDlg.h"
+#include "ui/CFailureLogDlg.h"
 #include "ui/COutputFormatPanel.h"
 #include "ui/CRangeSlider.h"
 #include "ui/CVideoEditorDlg.h"
@@ -344,6 +346,59 @@ private slots:
             QVERIFY2(std::abs(f.frameRate - 25) < 0.01, n.c_str());
             QCOMPARE(f.videoCodec, std::string("h264"));
         }
+    }
+
+    // A source gone after it was added fails in the engine: the row says Fail as before, and the
+    // engine's own reason is the Status cell's tooltip and, with its output, in the log that
+    // opens after the batch and from the row's context menu.
+    void aFailedConversionTellsTheEnginesReason() {
+        globals.settings.OutputFormat = ProfileIndex("generic-mp4h264");
+        globals.settings.OutputFolder = out.path();
+        Open();
+        fs::copy_file(media / "c.avi", media / "gone.avi", fs::copy_options::overwrite_existing);
+        fs::copy_file(media / "c.avi", media / "kept.avi", fs::copy_options::overwrite_existing);
+        dlg->AddPaths({QString::fromStdString(media / "gone.avi"),
+                       QString::fromStdString(media / "kept.avi")});
+        QCOMPARE(dlg->rows()->rowCount(), 2);
+        fs::remove(media / "gone.avi");
+        prompter.shown.clear();
+        dlg->OnConvert();
+        QCOMPARE(dlg->rows()->Status(0), QString("Fail"));
+        QCOMPARE(dlg->rows()->Status(1), QString("OK"));
+        // The end-of-batch message is the one the batch always gives.
+        QCOMPARE(prompter.shown.size(), size_t(1));
+        QCOMPARE(prompter.shown[0].text, std::string("Mission accomplished!      "));
+        const QString reason = dlg->rows()->FailureReason(0);
+        QVERIFY2(reason.startsWith("ffmpeg failed") && reason.contains("gone.avi"),
+                 qPrintable(reason));
+        QCOMPARE(dlg->rows()->FailureReason(1), QString());
+        const QModelIndex status = dlg->rows()->index(0, SourceRowsModel::kStatus);
+        QCOMPARE(dlg->rows()->data(status, Qt::ToolTipRole).toString(), reason);
+        QCOMPARE(dlg->rows()->data(status, Qt::DisplayRole).toString(), QString("Fail"));
+        auto* log = dlg->findChild<CFailureLogDlg*>("FailureLog");
+        QVERIFY(log != nullptr);
+        QVERIFY(log->isVisible());
+        const QString text = log->text();
+        QVERIFY2(text.contains(QString::fromStdString(media / "gone.avi")), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(!text.contains("kept.avi"), qPrintable(text));
+        log->close();
+        bool offered = false;
+        WhenOpen<QMenu>("SourceList", [&](QMenu* menu) {
+            for (QAction* a : menu->actions()) {
+                offered = offered || (a->text() == "Show Log..." && a->isEnabled());
+            }
+            menu->close();
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, {5, 5}, dlg->mapToGlobal(QPoint()));
+        QApplication::sendEvent(dlg->findChild<QTableView*>()->viewport(), &menuEvent);
+        QVERIFY(offered);
+        // The row converted again forgets its old reason.
+        fs::copy_file(media / "c.avi", media / "gone.avi", fs::copy_options::overwrite_existing);
+        dlg->rows()->SetChecked(0, true);
+        dlg->OnConvert();
+        QCOMPARE(dlg->rows()->Status(0), QString("OK"));
+        QCOMPARE(dlg->rows()->FailureReason(0), QString());
     }
 };
 

@@ -7,32 +7,20 @@
 #include <filesystem>
 
 #include "Identify.h"
+#include "platform/PathUtils.h"
 
 namespace {
 
 constexpr std::string_view kPrefix = "DirectShowSource(\"";
 constexpr std::string_view kPathEnd = "\",fps=";
 
-void AppendBranch(std::vector<std::string>* argv, bool video, const std::string& sink) {
-    std::vector<std::string> branch;
-    if (video) {
-        branch = {"d.",
-                  "!",
-                  "video/x-raw",
-                  "!",
-                  "queue",
-                  "!",
-                  "videoconvert",
-                  "!",
-                  "videorate",
-                  "!",
-                  "video/x-raw,framerate=" + std::to_string(kScriptFrameRate) + "/1"};
-    } else {
-        branch = {"d.",           "!", "audio/x-raw",  "!", "queue", "!",
-                  "audioconvert", "!", "audioresample"};
-    }
-    argv->insert(argv->end(), branch.begin(), branch.end());
-    argv->insert(argv->end(), {"!", "queue", "!", sink});
+// One branch from the decoder d to the element named sink.
+std::string Branch(bool video, const std::string& sink) {
+    const std::string convert =
+        video ? "video/x-raw ! queue ! videoconvert ! videorate ! video/x-raw,framerate=" +
+                    std::to_string(kScriptFrameRate) + "/1"
+              : "audio/x-raw ! queue ! audioconvert ! audioresample";
+    return " d. ! " + convert + " ! queue ! " + sink;
 }
 
 }  // namespace
@@ -113,34 +101,38 @@ std::string FileUri(const std::string& path) {
     return uri;
 }
 
-std::vector<std::string> GstInspectCommand() {
-    return {"gst-inspect-1.0", "uridecodebin",  "matroskamux", "videorate", "videoconvert",
-            "audioconvert",    "audioresample", "fdsink",      "queue"};
+std::string GstDecodePipeline(bool video, bool audio, int fd) {
+    // One pipe carries both streams: two pipes would deadlock as soon as one fills.
+    std::string description = "uridecodebin name=d";
+    if (video) {
+        description += Branch(true, "m.");
+    }
+    if (audio) {
+        description += Branch(false, "m.");
+    }
+    return description + " matroskamux name=m streamable=true ! fdsink fd=" + std::to_string(fd);
+}
+
+std::string GstCheckPipeline(bool video, bool audio) {
+    std::string description = "uridecodebin name=d";
+    for (const bool branchVideo : {true, false}) {
+        if (branchVideo ? video : audio) {
+            description += std::string(" d. ! ") + (branchVideo ? "video/x-raw" : "audio/x-raw") +
+                           " ! fakesink num-buffers=5 sync=false";
+        }
+    }
+    return description;
 }
 
 std::vector<std::string> GstDecodeCommand(const std::string& uri, bool video, bool audio) {
-    std::vector<std::string> argv = {"gst-launch-1.0", "-q", "uridecodebin", "uri=" + uri,
-                                     "name=d"};
-    // One pipe carries both streams: two pipes would deadlock as soon as one fills.
+    std::vector<std::string> argv = {GetAppFolder() + kGstDecoderProgram};
     if (video) {
-        AppendBranch(&argv, true, "m.");
+        argv.emplace_back("--video");
     }
     if (audio) {
-        AppendBranch(&argv, false, "m.");
+        argv.emplace_back("--audio");
     }
-    argv.insert(argv.end(), {"matroskamux", "name=m", "streamable=true", "!", "fdsink", "fd=1"});
-    return argv;
-}
-
-std::vector<std::string> GstDecodeCheckCommand(const std::string& uri, bool video, bool audio) {
-    std::vector<std::string> argv = {"gst-launch-1.0", "-q", "uridecodebin", "uri=" + uri,
-                                     "name=d"};
-    for (const bool branchVideo : {true, false}) {
-        if (branchVideo ? video : audio) {
-            argv.insert(argv.end(), {"d.", "!", branchVideo ? "video/x-raw" : "audio/x-raw", "!",
-                                     "fakesink", "num-buffers=5", "sync=false"});
-        }
-    }
+    argv.push_back(uri);
     return argv;
 }
 

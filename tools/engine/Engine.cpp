@@ -10,6 +10,7 @@
 #include "Identify.h"
 #include "JoinList.h"
 #include "OutputFile.h"
+#include "PicturePlan.h"
 #include "ScriptSource.h"
 #include "SubtitleText.h"
 #include "platform/MessagePort.h"
@@ -108,6 +109,7 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
         EngineRequest piped = request;
         piped.inputs = {*source};
         piped.audioTrack = -1;
+        PlanPicture(facts, &piped);
         job.encoder = BuildFfmpegCommand(piped, {"pipe:0"}, output.temporaryPath(), "matroska");
         MoveTrimsAfterPipeInput(&job.encoder);
     } else if (join && request.copyVideo && request.copyAudio) {
@@ -116,10 +118,24 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
             return EngineBlock::kStatusError;
         }
         job.encoder = BuildFfmpegCommand(request, {list.path()}, output.temporaryPath());
+    } else if (!join) {
+        // The source's shape, turn, depth and fields decide the picture's filters.
+        MediaFacts facts;
+        std::string ignored;
+        const ProbeOutcome o = ProbeMedia(request.inputs.front(), false, stop, &facts, &ignored);
+        if (o == ProbeOutcome::Stopped) {
+            return EngineBlock::kStatusStopped;
+        }
+        EngineRequest planned = request;
+        if (o == ProbeOutcome::Ok) {
+            PlanPicture(facts, &planned);
+            durations.push_back(facts.duration);
+        }
+        job.encoder = BuildFfmpegCommand(planned, planned.inputs, output.temporaryPath());
     } else {
         job.encoder = BuildFfmpegCommand(request, request.inputs, output.temporaryPath());
     }
-    if (!source && needDurations) {
+    if (!source && needDurations && durations.empty()) {
         for (const std::string& input : request.inputs) {
             MediaFacts facts;
             std::string ignored;

@@ -32,6 +32,7 @@ std::string ParseVideoFilters(std::string_view text, EncodingSettings* s) {
     s->videoFilters.clear();
     s->harddup = false;
     s->frameWidth = s->frameHeight = 0;
+    s->sizeSteps.clear();
     bool sawScale = false;
     for (const std::string& item : Split(text, ',')) {
         if (item.empty()) {
@@ -65,6 +66,7 @@ std::string ParseVideoFilters(std::string_view text, EncodingSettings* s) {
                 fw = "iw";  // neither dimension to derive from
                 fh = "ih";
             }
+            s->sizeSteps.push_back({s->videoFilters.size(), false, *w, *h, true});
             s->videoFilters.push_back("scale=" + *fw + ":" + *fh);
             if (!sawScale && *w > 0 && *h > 0) {
                 s->frameWidth = static_cast<int>(*w);
@@ -89,6 +91,7 @@ std::string ParseVideoFilters(std::string_view text, EncodingSettings* s) {
                 }
                 return "max(" + std::string(in) + "\\," + std::to_string(v) + ")";
             };
+            s->sizeSteps.push_back({s->videoFilters.size(), true, *w, *h, *x < 0 && *y < 0});
             s->videoFilters.push_back("pad=" + size(*w, "iw") + ":" + size(*h, "ih") + ":" +
                                       (*x < 0 ? std::string("(ow-iw)/2") : std::to_string(*x)) +
                                       ":" +

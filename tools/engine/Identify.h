@@ -17,8 +17,12 @@ bool IsRegularFile(const std::string& path);
 // One ffprobe run for the file's description; with decode it also decodes the first packets.
 std::vector<std::string> FfprobeCommand(const std::string& path, bool decode);
 
-// Reads ffprobe's flat output. False when it names no audio or video stream.
-bool ParseFfprobeFlat(std::string_view text, MediaFacts* facts);
+// Reads ffprobe's JSON output. False when it names no audio or video stream (or is no JSON).
+bool ParseFfprobeJson(std::string_view text, MediaFacts* facts);
+
+// Fills a video or first audio bitrate still unknown from ffprobe's JSON list of packets
+// (stream_index, pts_time, duration_time, size).
+void ReadPacketBitrates(std::string_view text, MediaFacts* facts);
 
 enum class ProbeOutcome { Ok, Failed, Stopped };
 

@@ -14,8 +14,9 @@
 #include "ConversionRun.h"
 #include "CpuLimiter.h"
 #include "DecoderScriptInput.h"
+#include "DiscoveredSource.h"
 #include "EngineHarness.h"
-#include "GstDiscoverer.h"
+#include "GstMedia.h"
 #include "Identify.h"
 #include "OutputFile.h"
 #include "ProgressReader.h"
@@ -234,43 +235,27 @@ TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
     }
 }
 
-TEST(ParseFfprobeFlat, ReadsStreamsTagsAndEscapes) {
-    const std::string text =
-        "frames.frame.0.media_type=\"audio\"\n"
-        "frames.frame.1.media_type=\"video\"\n"
-        "streams.stream.0.index=0\n"
-        "streams.stream.0.codec_name=\"mjpeg\"\n"
-        "streams.stream.0.codec_type=\"video\"\n"
-        "streams.stream.0.width=300\n"
-        "streams.stream.0.disposition.attached_pic=1\n"
-        "streams.stream.1.index=1\n"
-        "streams.stream.1.codec_name=\"h264\"\n"
-        "streams.stream.1.codec_type=\"video\"\n"
-        "streams.stream.1.width=1280\n"
-        "streams.stream.1.height=720\n"
-        "streams.stream.1.avg_frame_rate=\"0/0\"\n"
-        "streams.stream.1.r_frame_rate=\"30000/1001\"\n"
-        "streams.stream.1.bit_rate=\"N/A\"\n"
-        "streams.stream.1.duration=\"12.5\"\n"
-        "streams.stream.1.disposition.attached_pic=0\n"
-        "streams.stream.1.tags.BPS=\"2500000\"\n"
-        "streams.stream.2.index=2\n"
-        "streams.stream.2.codec_name=\"ac3\"\n"
-        "streams.stream.2.codec_type=\"audio\"\n"
-        "streams.stream.2.sample_rate=\"48000\"\n"
-        "streams.stream.2.channels=6\n"
-        "streams.stream.2.bit_rate=\"448000\"\n"
-        "streams.stream.2.tags.language=\"jpn\"\n"
-        "streams.stream.2.tags.title=\"A \\\"b\\\" \\\\c \\$d\\nline\"\n"
-        "streams.stream.3.index=3\n"
-        "streams.stream.3.codec_type=\"data\"\n"
-        "streams.stream.4.index=4\n"
-        "streams.stream.4.codec_name=\"ass\"\n"
-        "streams.stream.4.codec_type=\"subtitle\"\n"
-        "streams.stream.4.tags.TITLE=\"Ünïcödé title that is longer than the field can hold\"\n"
-        "format.duration=\"N/A\"\n";
+TEST(ParseFfprobeJson, ReadsStreamsTagsAndEscapes) {
+    const std::string text = R"({
+        "frames": [{"media_type": "audio"}, {"media_type": "video"}],
+        "streams": [
+            {"index": 0, "codec_name": "mjpeg", "codec_type": "video", "width": 300,
+             "disposition": {"attached_pic": 1}},
+            {"index": 1, "codec_name": "h264", "codec_type": "video", "width": 1280,
+             "height": 720, "avg_frame_rate": "0/0", "r_frame_rate": "30000/1001",
+             "bit_rate": "N/A", "duration": "12.5", "disposition": {"attached_pic": 0},
+             "tags": {"BPS": "2500000"}},
+            {"index": 2, "codec_name": "ac3", "codec_type": "audio", "sample_rate": "48000",
+             "channels": 6, "bit_rate": "448000",
+             "tags": {"language": "jpn", "title": "A \"b\" \\c $d\nline"}},
+            {"index": 3, "codec_type": "data"},
+            {"index": 4, "codec_name": "ass", "codec_type": "subtitle",
+             "tags": {"TITLE": "Ünïcödé title that is longer than the field can hold"}}
+        ],
+        "format": {"duration": "N/A"}
+    })";
     MediaFacts f;
-    ASSERT_TRUE(ParseFfprobeFlat(text, &f));
+    ASSERT_TRUE(ParseFfprobeJson(text, &f));
     EXPECT_EQ(f.decodedFrames, 2);
     EXPECT_EQ(f.videoCodec, "h264");  // the cover picture is not the video
     EXPECT_EQ(f.width, 1280);
@@ -298,7 +283,7 @@ TEST(ParseFfprobeFlat, ReadsStreamsTagsAndEscapes) {
     EXPECT_EQ(std::string(CutUtf8("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaü", 31)),
               "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 
-    EXPECT_FALSE(ParseFfprobeFlat("format.duration=\"3.0\"\n", &f));
+    EXPECT_FALSE(ParseFfprobeJson(R"({"format": {"duration": "3.0"}})", &f));
 }
 
 TEST(MakeStreamInfo, ALanguageTagThatLeavesNoLetterIsUnknown) {
@@ -317,24 +302,102 @@ TEST(MakeStreamInfo, ALanguageTagThatLeavesNoLetterIsUnknown) {
     }
 }
 
-TEST(ParseFfprobeFlat, NumbersBeyondAnIntReadAsUnknown) {
-    const std::string text =
-        "streams.stream.0.index=1e300\n"
-        "streams.stream.0.codec_type=\"video\"\n"
-        "streams.stream.0.width=99999999999\n"
-        "streams.stream.0.height=-1e20\n"
-        "streams.stream.1.codec_type=\"audio\"\n"
-        "streams.stream.1.index=2\n"
-        "streams.stream.1.sample_rate=\"4e9\"\n"
-        "streams.stream.1.channels=2\n";
+TEST(ParseFfprobeJson, NumbersBeyondAnIntReadAsUnknown) {
+    const std::string text = R"({"streams": [
+        {"index": 1e300, "codec_type": "video", "width": 99999999999, "height": -1e20},
+        {"codec_type": "audio", "index": 2, "sample_rate": "4e9", "channels": 2}]})";
     MediaFacts f;
-    ASSERT_TRUE(ParseFfprobeFlat(text, &f));
+    ASSERT_TRUE(ParseFfprobeJson(text, &f));
     EXPECT_EQ(f.width, 0);
     EXPECT_EQ(f.height, 0);
     EXPECT_EQ(f.sampleRate, 0);
     EXPECT_EQ(f.channels, 2);
     ASSERT_EQ(f.streams.size(), 1u);
     EXPECT_EQ(f.streams[0].id, 2);
+}
+
+TEST(ParseFfprobeJson, ReadsTheTurnAndTheBlockShowsTheDisplayedSize) {
+    // ffprobe states the display matrix's counterclockwise angle; a player turns the other way.
+    const struct {
+        const char* sideData;
+        int rotation, blockWidth, blockHeight;
+    } cases[] = {
+        {"", 0, 1280, 720},
+        {R"(, "side_data_list": [{"rotation": -90}])", 90, 720, 1280},
+        {R"(, "side_data_list": [{"rotation": 90}])", 270, 720, 1280},
+        {R"(, "side_data_list": [{"rotation": 180}])", 180, 1280, 720},
+        {R"(, "side_data_list": [{"rotation": -180}])", 180, 1280, 720},
+        {R"(, "side_data_list": [{}, {"rotation": "-90"}])", 90, 720, 1280},
+        {R"(, "side_data_list": [{"rotation": 1e300}])", 0, 1280, 720},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"streams": [{"codec_type": "video", "width": 1280,
+            "height": 720, "sample_aspect_ratio": "64:45", "pix_fmt": "yuv420p10le",
+            "field_order": "tt")") +
+                                 c.sideData + "}]}";
+        MediaFacts f;
+        ASSERT_TRUE(ParseFfprobeJson(text, &f)) << text;
+        EXPECT_EQ(f.rotation, c.rotation) << c.sideData;
+        EXPECT_EQ(f.width, 1280);  // the stored frame stays as it is
+        EXPECT_EQ(f.sarNum, 64);
+        EXPECT_EQ(f.sarDen, 45);
+        EXPECT_EQ(f.pixelFormat, "yuv420p10le");
+        EXPECT_TRUE(f.Interlaced());
+        EngineBlock block{};
+        FillBlock(f, block);
+        EXPECT_EQ(block.width, c.blockWidth) << c.sideData;
+        EXPECT_EQ(block.height, c.blockHeight) << c.sideData;
+    }
+    MediaFacts f;
+    ASSERT_TRUE(ParseFfprobeJson(R"({"streams": [{"codec_type": "video", "width": 64,
+        "sample_aspect_ratio": "0:1", "field_order": "unknown"}]})",
+                                 &f));
+    EXPECT_EQ(f.sarNum, 1);
+    EXPECT_EQ(f.sarDen, 1);
+    EXPECT_FALSE(f.Interlaced());
+}
+
+TEST(ParseFfprobeJson, TagsThatAreNotUtf8AreReadAsLatin1) {
+    // ffprobe copies a tag's bytes as they are; one old Latin-1 title must not lose the file.
+    const std::string text =
+        "{\"streams\": [{\"codec_type\": \"audio\", \"index\": 1, "
+        "\"tags\": {\"title\": \"Gr\xFC\xDF"
+        "e \xE2\x80\x9Cok\xE2\x80\x9D\"}}]}";
+    MediaFacts f;
+    ASSERT_TRUE(ParseFfprobeJson(text, &f));
+    ASSERT_EQ(f.streams.size(), 1u);
+    EXPECT_STREQ(f.streams[0].title, "Grüße “ok”");
+    for (const char* broken : {"", "not json", "{\"streams\": [", "[1, 2]", "{\"streams\": 5}"}) {
+        EXPECT_FALSE(ParseFfprobeJson(broken, &f)) << broken;
+    }
+}
+
+TEST(ReadPacketBitrates, FillsOnlyWhatTheContainerLeftUnknown) {
+    // Matroska and WebM state no bitrate: 10 video packets of 5,000 bytes over one second.
+    std::string packets = R"({"packets": [)";
+    for (int i = 0; i < 10; ++i) {
+        packets += R"({"stream_index": 0, "pts_time": ")" + std::to_string(i / 10.0) +
+                   R"(", "duration_time": "0.1", "size": "5000"},)";
+        packets += R"({"stream_index": 1, "pts_time": ")" + std::to_string(i / 10.0) +
+                   R"(", "duration_time": "0.1", "size": "1600"},)";
+    }
+    packets += R"({"stream_index": 0, "pts_time": "N/A", "size": "999999"}]})";
+    MediaFacts f;
+    f.hasVideo = f.hasAudio = true;
+    f.videoIndex = 0;
+    f.audioIndex = 1;
+    f.audioBitrate = 96;  // stated by the container: kept
+    ReadPacketBitrates(packets, &f);
+    EXPECT_EQ(f.videoBitrate, 400);
+    EXPECT_EQ(f.audioBitrate, 96);
+    f.audioBitrate = 0;
+    ReadPacketBitrates(packets, &f);
+    EXPECT_EQ(f.audioBitrate, 128);
+    MediaFacts none;
+    none.hasVideo = true;
+    none.videoIndex = 0;
+    ReadPacketBitrates("garbage", &none);
+    EXPECT_EQ(none.videoBitrate, 0);
 }
 
 TEST(FillBlock, WritesEveryFieldAndAtMostSixteenStreams) {
@@ -398,10 +461,12 @@ TEST(DecoderScript, FileUriCarriesOnlyHarmlessCharacters) {
     EXPECT_EQ(decoded, path);
     EXPECT_EQ(FileUri("rel/x.mkv"),
               FileUri(std::filesystem::current_path().string() + "/rel/x.mkv"));
-    // The source goes into one argument; the pipeline words stay apart.
+    // The source goes into one argument of the decoder, and never into a pipeline's text.
     const std::vector<std::string> argv = GstDecodeCommand(uri, true, false);
-    EXPECT_EQ(std::count(argv.begin(), argv.end(), "uri=" + uri), 1);
-    EXPECT_EQ(std::count(argv.begin(), argv.end(), "audioconvert"), 0);
+    EXPECT_EQ(std::count(argv.begin(), argv.end(), uri), 1);
+    EXPECT_EQ(std::count(argv.begin(), argv.end(), "--audio"), 0);
+    EXPECT_EQ(GstDecodePipeline(true, false, 1).find("audioconvert"), std::string::npos);
+    EXPECT_NE(GstDecodePipeline(false, true, 1).find("audioconvert"), std::string::npos);
 }
 
 TEST(DecoderScript, TrimsOfThePipeBecomeOutputOptions) {
@@ -422,54 +487,46 @@ TEST(DecoderScript, TrimsOfThePipeBecomeOutputOptions) {
     }
 }
 
-TEST(GstDiscoverer, ReadsTheDiscoverersReport) {
-    const std::string text =
-        "Analyzing file:///t/x.mkv\n"
-        "Done discovering file:///t/x.mkv\n"
-        "\n"
-        "Properties:\n"
-        "  Duration: 0:01:02.023000000\n"
-        "  Seekable: yes\n"
-        "  Tags: \n"
-        "      title: Ignored, Joined\n"
-        "      language code: en\n"
-        "  container #0: video/x-matroska\n"
-        "    Tags:\n"
-        "      container format: Matroska\n"
-        "    \n"
-        "    video #1: video/x-h264, level=(string)1.1, stream-format=(string)avc, "
-        "width=(int)160, height=(int)120, framerate=(fraction)25/1\n"
-        "      Tags:\n"
-        "        video codec: H264\n"
-        "        language code: und\n"
-        "      \n"
-        "      Codec:\n"
-        "        video/x-h264, level=(string)1.1\n"
-        "      Width: 160\n"
-        "      Height: 120\n"
-        "      Frame rate: 25/1\n"
-        "      Bitrate: 0\n"
-        "    audio #2: audio/mpeg, mpegversion=(int)4, framed=(boolean)true, channels=(int)2, "
-        "rate=(int)48000\n"
-        "      Tags:\n"
-        "        language code: en\n"
-        "        title: English \"main\"\n"
-        "      \n"
-        "      Language: en\n"
-        "      Channels: 2 (front-left, front-right)\n"
-        "      Sample rate: 48000\n"
-        "      Bitrate: 128000\n"
-        "    audio #3: audio/mpeg, mpegversion=(int)1, layer=(uint)3, channels=(int)1\n"
-        "      Language: <unknown>\n"
-        "      Channels: 1 (unknown layout)\n"
-        "      Sample rate: 44100\n"
-        "    subtitles #4: text/x-raw, format=(string)pango-markup\n"
-        "      Tags:\n"
-        "        language code: de\n"
-        "        title: Untertitel\n"
-        "      Language: de\n";
+TEST(DiscoveredSource, FactsComeFromTheFirstStreamsAndEveryTrack) {
+    using Type = DiscoveredStream::Type;
+    DiscoveredSource source;
+    source.duration = 62.023;
+    DiscoveredStream video;
+    video.type = Type::Video;
+    video.number = 1;
+    video.media = "video/x-h264";
+    video.fields = {{"level", "1.1"}, {"stream-format", "avc"}};
+    video.language = "und";
+    video.width = 160;
+    video.height = 120;
+    video.frameRate = 25;
+    DiscoveredStream aac;
+    aac.type = Type::Audio;
+    aac.number = 2;
+    aac.media = "audio/mpeg";
+    aac.fields = {{"mpegversion", "4"}, {"channels", "2"}, {"rate", "48000"}};
+    aac.language = "en";
+    aac.title = "English \"main\"";
+    aac.rate = 48000;
+    aac.channels = 2;
+    aac.bitrate = 128000;
+    DiscoveredStream mp3;
+    mp3.type = Type::Audio;
+    mp3.number = 3;
+    mp3.media = "audio/mpeg";
+    mp3.fields = {{"mpegversion", "1"}, {"layer", "3"}};
+    mp3.rate = 44100;
+    mp3.channels = 1;
+    DiscoveredStream subtitles;
+    subtitles.type = Type::Subtitles;
+    subtitles.number = 4;
+    subtitles.media = "text/x-raw";
+    subtitles.language = "de";
+    subtitles.title = "Untertitel";
+    source.streams = {video, aac, mp3, subtitles};
+
     MediaFacts f;
-    ASSERT_TRUE(ParseDiscovererOutput(text, &f));
+    ASSERT_TRUE(FactsFromDiscovery(source, &f));
     EXPECT_NEAR(f.duration, 62.023, 1e-6);
     EXPECT_EQ(f.videoCodec, "h264");
     EXPECT_EQ(f.width, 160);
@@ -488,30 +545,30 @@ TEST(GstDiscoverer, ReadsTheDiscoverersReport) {
     EXPECT_EQ(f.streams[2].kind, StreamInfo::kSubtitle);
     EXPECT_STREQ(f.streams[2].language, "ger");
 
-    EXPECT_FALSE(ParseDiscovererOutput(
-        "Analyzing file:///t/r.bin\nDone discovering file:///t/r.bin\n"
-        "An error was encountered while discovering the file\n Could not determine type of "
-        "stream.\n",
-        &f));
+    // What the discoverer could not type holds no stream.
+    EXPECT_FALSE(FactsFromDiscovery(DiscoveredSource{}, &f));
 }
 
-TEST(GstDiscoverer, CodecNamesAndLanguages) {
-    const std::pair<const char*, const char*> codecs[] = {
-        {"video/x-h264, stream-format=(string)avc", "h264"},
-        {"video/mpeg, mpegversion=(int)2, systemstream=(boolean)false", "mpeg2video"},
-        {"video/mpeg, mpegversion=(int)4", "mpeg4"},
-        {"audio/mpeg, mpegversion=(int)1, layer=(int)3", "mp3"},
-        {"audio/mpeg, mpegversion=(int)1, layer=(int)2", "mp2"},
-        {"audio/mpeg, mpegversion=(int)2", "aac"},
-        {"video/x-wmv, wmvversion=(int)3, format=(string)WVC1", "vc1"},
-        {"video/x-wmv, wmvversion=(int)2", "wmv2"},
-        {"audio/x-wma, wmaversion=(int)2", "wmav2"},
-        {"video/x-msmpeg, msmpegversion=(int)43", "msmpeg4v3"},
-        {"audio/x-raw, format=(string)S16LE", "pcm_s16le"},
-        {"audio/x-ac3", "ac3"},
-        {"video/x-something-new", "something-new"}};
-    for (const auto& [caps, name] : codecs) {
-        EXPECT_EQ(CodecNameFromCaps(caps), name) << caps;
+TEST(DiscoveredSource, CodecNamesAndLanguages) {
+    const struct {
+        const char* media;
+        std::map<std::string, std::string, std::less<>> fields;
+        const char* name;
+    } codecs[] = {{"video/x-h264", {{"stream-format", "avc"}}, "h264"},
+                  {"video/mpeg", {{"mpegversion", "2"}, {"systemstream", "false"}}, "mpeg2video"},
+                  {"video/mpeg", {{"mpegversion", "4"}}, "mpeg4"},
+                  {"audio/mpeg", {{"mpegversion", "1"}, {"layer", "3"}}, "mp3"},
+                  {"audio/mpeg", {{"mpegversion", "1"}, {"layer", "2"}}, "mp2"},
+                  {"audio/mpeg", {{"mpegversion", "2"}}, "aac"},
+                  {"video/x-wmv", {{"wmvversion", "3"}, {"format", "WVC1"}}, "vc1"},
+                  {"video/x-wmv", {{"wmvversion", "2"}}, "wmv2"},
+                  {"audio/x-wma", {{"wmaversion", "2"}}, "wmav2"},
+                  {"video/x-msmpeg", {{"msmpegversion", "43"}}, "msmpeg4v3"},
+                  {"audio/x-raw", {{"format", "S16LE"}}, "pcm_s16le"},
+                  {"audio/x-ac3", {}, "ac3"},
+                  {"video/x-something-new", {}, "something-new"}};
+    for (const auto& c : codecs) {
+        EXPECT_EQ(CodecNameOf(c.media, c.fields), c.name) << c.media;
     }
     const std::pair<const char*, const char*> languages[] = {
         {"en", "eng"},    {"de", "ger"},  {"fr", "fre"}, {"zh", "chi"},
@@ -712,3 +769,43 @@ TEST_F(ConversionRunTest, EncoderFailureGivesItsLastErrorLines) {
 }
 
 }  // namespace
+
+TEST(GstMedia, DiscoversAndDecodesWhatAPipelineWordCannotReach) {
+    EnsureEngineSandbox();  // GStreamer's registry and cache stay in the test's folder
+    ASSERT_EQ(MissingGstElements(), "");
+    TempDir dir;
+    // Words of a pipeline description in the name: the address never enters one.
+    const std::string clip = dir / "a ! fakesink name=d \"q\" ü.mkv";
+    MakeClip(clip, 1);
+    const std::string uri = FileUri(clip);
+    DiscoveredSource source;
+    std::string error;
+    ASSERT_EQ(DiscoverSource(uri, 20000, nullptr, &source, &error), ProbeOutcome::Ok) << error;
+    MediaFacts facts;
+    ASSERT_TRUE(FactsFromDiscovery(source, &facts));
+    EXPECT_TRUE(facts.hasVideo);
+    EXPECT_GT(facts.duration, 0.5);
+    EXPECT_EQ(PlayGstPipeline(GstCheckPipeline(facts.hasVideo, facts.hasAudio), uri, 30000, nullptr,
+                              &error),
+              ProbeOutcome::Ok)
+        << error;
+
+    EXPECT_EQ(DiscoverSource(
+                  uri, 20000, [] { return true; }, &source, &error),
+              ProbeOutcome::Stopped);
+    EXPECT_EQ(PlayGstPipeline(
+                  GstCheckPipeline(true, false), uri, 30000, [] { return true; }, &error),
+              ProbeOutcome::Stopped);
+
+    const std::string noise = dir / "noise.mkv";
+    WriteFile(noise, std::string(4096, '\x5a'));
+    error.clear();
+    EXPECT_EQ(DiscoverSource(FileUri(noise), 20000, nullptr, &source, &error),
+              ProbeOutcome::Failed);
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_EQ(
+        PlayGstPipeline(GstCheckPipeline(true, false), FileUri(noise), 30000, nullptr, &error),
+        ProbeOutcome::Failed);
+    EXPECT_FALSE(error.empty());
+}
