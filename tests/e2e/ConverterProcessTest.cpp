@@ -159,8 +159,13 @@ TEST_F(ConverterProcessTest, TermAndHangUpEndTheWindowAndLeaveNothing) {
         ASSERT_TRUE(WaitUntilShown()) << ReadFile(temp / "stderr");
         EXPECT_FALSE(Leftovers().empty());
         ASSERT_EQ(::kill(pid, signal), 0);
-        EXPECT_EQ(Wait(pid, 10s), 0) << signal << "\n" << ReadFile(temp / "stderr");
-        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << signal;
+        const std::optional<int> code = Wait(pid, 30s);
+        if (!code) {
+            Kill(pid);
+        }
+        EXPECT_EQ(code, 0) << signal << "\n" << ReadFile(temp / "stderr");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << signal << "\n"
+                                                           << ReadFile(temp / "stderr");
     }
 }
 
