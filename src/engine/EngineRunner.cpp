@@ -1,5 +1,6 @@
 #include "EngineRunner.h"
 
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,24 @@
 std::string EngineProgramPath(const std::string& appFolder, int isSubEdition) {
     return appFolder + (isSubEdition == 1 ? "rav" : "dede");
 }
+
+namespace {
+
+bool NamesAFault(const std::string& line) {
+    std::string lower = line;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* word : {"error", "unable", "invalid", "fail", "no such", "cannot", "could not",
+                             "denied", "not divisible", "not found"}) {
+        if (lower.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 std::string ToolFailureReason(const std::vector<std::string>& lines, const std::string& program) {
     const std::size_t slash = program.rfind('/');
@@ -32,11 +51,22 @@ std::string ToolFailureReason(const std::vector<std::string>& lines, const std::
         }
         std::string reason = lines[i].substr(at);
         if (!reason.empty() && reason.back() == ':') {
+            // The lines it introduces: the first that names a fault, else the first at all.
+            std::size_t pick = lines.size();
             for (std::size_t j = i + 1; j < lines.size(); ++j) {
-                if (!notice(lines[j])) {
-                    reason += " " + lines[j];
+                if (notice(lines[j])) {
+                    continue;
+                }
+                if (pick == lines.size()) {
+                    pick = j;
+                }
+                if (NamesAFault(lines[j])) {
+                    pick = j;
                     break;
                 }
+            }
+            if (pick < lines.size()) {
+                reason += " " + lines[pick];
             }
         }
         return reason;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/FileOperations.h"
 #include "platform/PathUtils.h"
 #include "text/TextFormat.h"
 
@@ -43,7 +44,7 @@ std::string FirstFreeOutputName(const std::string& outputFolder, const std::stri
                                 const std::string& extension) {
     // A dangling link counts as taken: the engine would refuse to write through it.
     std::string candidate = outputFolder + base + extension;
-    for (int n = 1; NameTaken(candidate); ++n) {
+    for (int n = 1; PathTaken(candidate); ++n) {
         candidate = NumberedOutputName(outputFolder + base, n, extension);
     }
     return candidate;

@@ -1,5 +1,7 @@
 #include "PathUtils.h"
 
+#include "FileOperations.h"
+
 std::string GetWindowsFolder() {
     std::string folder = GetAppFolder();
     folder.pop_back();
@@ -51,7 +53,7 @@ std::string NextFreeOutputName(const std::string& path) {
     std::string candidate;
     do {
         candidate = NumberedOutputName(stem, ++n, extension);
-    } while (NameTaken(candidate));
+    } while (PathTaken(candidate));
     return candidate;
 }
 

@@ -19,8 +19,6 @@ std::string GetSystemFolder();
 std::string GetUserConfigFolder();
 
 int FileExists(const std::string& path);
-// 1 when anything stands at path, a dangling link included: the name is taken.
-int NameTaken(const std::string& path);
 // 1 when this process may write the file or folder.
 int IsWritable(const std::string& path);
 int FolderExists(const std::string& path);

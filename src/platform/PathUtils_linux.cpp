@@ -56,11 +56,6 @@ int FileExists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 ? 1 : 0;
 }
 
-int NameTaken(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 ? 1 : 0;
-}
-
 int FolderExists(const std::string& path) {
     // "Could be made the current folder", without touching the process's current folder.
     struct stat st {};

@@ -14,8 +14,8 @@
 #include "DesktopNotifier.h"
 #include "LocalPaths.h"
 #include "QtPrompter.h"
+#include "app/IdentityEdition.h"
 #include "app/Startup.h"
-#include "identity/IdentityEdition.h"
 #include "platform/EndSignals.h"
 #include "platform/PowerOff.h"
 

@@ -363,7 +363,12 @@ protected:
         }
 
         if (!clip.audio) {
-            EXPECT_EQ(f.audioCodec, "");
+            // A silent track of the profile's own sound format; a kept copy has none.
+            if (IsKeepFormatProfile(p.profile_shortname)) {
+                EXPECT_EQ(f.audioCodec, "");
+            } else {
+                EXPECT_TRUE(lim.audio.count(f.audioCodec)) << f.audioCodec;
+            }
             return;
         }
         EXPECT_TRUE(lim.audio.count(f.audioCodec)) << f.audioCodec;
@@ -382,20 +387,17 @@ protected:
     }
 
     // Disc outputs must go through the authoring tool of their disc.
-    void Author(const std::string& output, int tvType, const Clip& clip, bool joined = false) {
+    void Author(const std::string& output, int tvType, bool joined = false) {
         if (output.empty()) {
             return;
         }
         const std::string folder = work / ("disc" + std::to_string(++runs));
         const Disc disc = GetParam().disc;
-        // Known gaps: the engine has no option for FFmpeg's SVCD scan offsets and adds no sound
-        // to a silent source; copied pieces keep their own clocks.
+        // Known gaps: the engine has no option for FFmpeg's SVCD scan offsets; copied pieces
+        // keep their own clocks.
         std::vector<std::string> known;
         if (disc == Disc::Svcd) {
             known.emplace_back("contained no scan information");
-        }
-        if (!clip.audio) {
-            known.emplace_back("requires an audio stream");
         }
         if (joined) {
             known.emplace_back("Video PTS does not line up on a multiple of a field");
@@ -435,7 +437,7 @@ TEST_P(ProfileConversionTest, ConvertsWithinItsLimits) {
         choice.video_quality = q;
         const std::string out = Convert(p, standard, choice);
         Check(p, out, standard, choice, true);
-        Author(out, 0, standard);
+        Author(out, 0);
         if (q == 0) {
             first = out;
         }
@@ -443,14 +445,14 @@ TEST_P(ProfileConversionTest, ConvertsWithinItsLimits) {
     for (const Clip* clip : {&wide, &silent}) {
         const std::string out = Convert(p, *clip, ProfileChoice{});
         Check(p, out, *clip, ProfileChoice{}, true);
-        Author(out, 0, *clip);
+        Author(out, 0);
     }
     if (GetParam().disc != Disc::None) {
         ProfileChoice pal;
         pal.video_tvtype = 1;
         const std::string out = Convert(p, standard, pal);
         Check(p, out, standard, pal, true);
-        Author(out, 1, standard);
+        Author(out, 1);
     }
 
     // Every other entry of every list at least once, in as few runs as the longest list needs.
@@ -482,7 +484,7 @@ TEST_P(ProfileConversionTest, ConvertsWithinItsLimits) {
         SCOPED_TRACE("sweep " + std::to_string(i));
         const std::string out = Convert(p, clip, c);
         Check(p, out, clip, c, false);
-        Author(out, c.video_tvtype, clip);
+        Author(out, c.video_tvtype);
     }
 
     // The joiner edition joins pieces made with the same choices; images are never joined.
@@ -493,7 +495,7 @@ TEST_P(ProfileConversionTest, ConvertsWithinItsLimits) {
         const int pieceFrames = CountFrames(first);
         EXPECT_GT(pieceFrames, 0);
         EXPECT_NEAR(CountFrames(joined), 2 * pieceFrames, 0.1 * 2 * pieceFrames);
-        Author(joined, 0, standard, true);
+        Author(joined, 0, true);
     }
 }
 

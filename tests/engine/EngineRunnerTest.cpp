@@ -321,6 +321,11 @@ TEST(ToolFailureReason, TheToolsOwnLastLineWithWhatFollowsItsColon) {
           "/m/a.avi: No such file or directory"},
          "/p/dede",
          "ffmpeg failed (exit code 1): /m/a.avi: No such file or directory"},
+        {{"engine: ffmpeg failed (exit code 1):", "  Stream #0:1 -> #0:1 (mp3 -> aac)",
+          "[Parsed_subtitles_0 @ 0x5] Unable to open bad.srt", "Error reinitializing filters!",
+          "Conversion failed!"},
+         "rav",
+         "ffmpeg failed (exit code 1): [Parsed_subtitles_0 @ 0x5] Unable to open bad.srt"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToolFailureReason(c.lines, c.program), c.reason) << c.program;

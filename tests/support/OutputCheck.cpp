@@ -229,8 +229,10 @@ void CheckDisc(const std::string& file, const OutputExpectation& e, const std::s
         return;
     }
     const bool svcd = e.disc == OutputExpectation::Disc::Svcd;
-    const std::string problem =
-        AuthorVideoCd(file, svcd, folder, {"contained no scan information"});
+    // FFmpeg writes no SVCD scan offsets, and the corpus's clips are shorter than the 75 sectors
+    // a track should hold; both leave a disc that plays.
+    const std::string problem = AuthorVideoCd(
+        file, svcd, folder, {"contained no scan information", "shorter than 75 sectors"});
     if (!problem.empty()) {
         v->faults.push_back(problem);
     }

@@ -1,7 +1,6 @@
 #include "DecoderScriptInput.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/FileOperations.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -50,32 +49,15 @@ std::optional<std::string> ParseDecoderScript(std::string_view text) {
 }
 
 std::optional<std::string> ReadDecoderScript(const std::string& path) {
-    if (!IsRegularFile(path)) {
-        return std::nullopt;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
     // A script is one path and a few words: its first line fits in this.
-    std::string text(64 * 1024, '\0');
-    std::size_t have = 0;
-    while (have < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        have += static_cast<std::size_t>(n);
-        if (have >= kPrefix.size() && !std::string_view(text.data(), have).starts_with(kPrefix)) {
-            break;
-        }
+    const std::optional<std::string> text =
+        ReadFileStart(path, 64 * 1024, [](std::string_view read) {
+            return read.size() >= kPrefix.size() && !read.starts_with(kPrefix);
+        });
+    if (!text) {
+        return std::nullopt;
     }
-    ::close(fd);
-    text.resize(have);
-    return ParseDecoderScript(text);
+    return ParseDecoderScript(*text);
 }
 
 std::string FileUri(const std::string& path) {

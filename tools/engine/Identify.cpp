@@ -1,9 +1,7 @@
 #include "Identify.h"
 
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -75,7 +73,10 @@ int Kbits(double bitsPerSecond) {
 }
 
 bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 const json& Field(const json& object, std::string_view key) {
@@ -197,16 +198,11 @@ std::string FfmpegFileName(const std::string& path) {
     return !path.empty() && path[0] == '/' ? path : "./" + path;
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::vector<std::string> FfprobeCommand(const std::string& path, bool decode) {
     std::string entries =
         "format=duration"
         ":stream=index,codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
-        "sample_rate,channels,bit_rate,duration,sample_aspect_ratio,pix_fmt,field_order"
+        "sample_rate,channels,bit_rate,duration,sample_aspect_ratio,pix_fmt,field_order,time_base"
         ":stream_tags=language,title,BPS:stream_disposition=attached_pic"
         ":stream_side_data=rotation";
     std::vector<std::string> argv = {"ffprobe", "-v", "error", "-of", "json"};
@@ -272,11 +268,14 @@ bool ParseFfprobeJson(std::string_view text, MediaFacts* facts) {
                 facts->frameRate = Rational(Field(s, "r_frame_rate"));
             }
             facts->videoBitrate = Kbits(bitrate);
+            facts->videoTimeBase = Text(Field(s, "time_base"));
+            facts->videoDuration = Number(Field(s, "duration"));
         } else if (type == "audio" || type == "subtitle") {
             const bool audio = type == "audio";
             facts->streams.push_back(
                 MakeStreamInfo(audio ? StreamInfo::kAudio : StreamInfo::kSubtitle, id,
                                Tag(s, "language"), Tag(s, "title")));
+            facts->audioStreams += audio ? 1 : 0;
             if (audio && !facts->hasAudio) {
                 facts->hasAudio = true;
                 facts->audioIndex = id;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileOperations.h"  // IsRegularFile
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,8 +13,7 @@
 // leading '-' nor a ':' can turn them into an option or a protocol.
 std::string FfmpegFileName(const std::string& path);
 
-// True for a regular file, the only kind an identification opens (a pipe or device would block).
-bool IsRegularFile(const std::string& path);
+// IsRegularFile: the only kind an identification opens (a pipe or device would block).
 
 // One ffprobe run for the file's description; with decode it also decodes the first packets.
 std::vector<std::string> FfprobeCommand(const std::string& path, bool decode);

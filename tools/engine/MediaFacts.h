@@ -23,8 +23,11 @@ struct MediaFacts {
     std::string pixelFormat;  // FFmpeg's name, "" when unknown
     std::string fieldOrder;   // FFmpeg's "progressive", "tt", "bb", "tb", "bt", "" unknown
     double frameRate = 0;
+    std::string videoTimeBase;  // "1/25" as ffprobe gives it
+    double videoDuration = 0;   // the video stream's own, 0 when the file states none
     int sampleRate = 0;
     int channels = 0;
+    int audioStreams = 0;
     std::vector<StreamInfo> streams;  // audio and subtitle streams in file order
     int decodedFrames = 0;
     int videoIndex = -1;  // the file's stream numbers of the video and the first audio
@@ -34,6 +37,11 @@ struct MediaFacts {
     int DisplayWidth() const { return rotation == 90 || rotation == 270 ? height : width; }
     int DisplayHeight() const { return rotation == 90 || rotation == 270 ? width : height; }
     bool Interlaced() const { return fieldOrder != "" && fieldOrder != "progressive"; }
+};
+
+// What the engine learnt of each input of a run, in input order.
+struct InputFacts {
+    std::vector<MediaFacts> pieces;
 };
 
 // A stream record for the block; language "und" when none is known, texts cut on a character

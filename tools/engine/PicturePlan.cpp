@@ -191,12 +191,22 @@ void PlanPicture(const MediaFacts& source, EngineRequest* r) {
         }
         p = {static_cast<double>(step.width), static_cast<double>(step.height), p.sar};
     }
-    // Encoders take sizes in whole blocks: 4:2:0 even ones, RealVideo 1 of 16, RealVideo 2 of 4.
     const auto encoder = FindOption(options, "-c:v");
-    const long align = encoder == options.end() ? 2
-                       : *encoder == "rv10"     ? 16
-                       : *encoder == "rv20"     ? 4
-                                                : 2;
+    const std::string codec = encoder == options.end() ? "" : *encoder;
+    // Flash and RealVideo store no pixel aspect, MPEG-1 only a few: without a flag such a frame
+    // is shown with square pixels, so it gets them, made smaller rather than larger.
+    const bool squareOnly =
+        codec == "flv" || codec == "rv10" || codec == "rv20" ||
+        (codec == "mpeg1video" && FindOption(options, "-aspect") == options.end());
+    if (squareOnly && std::abs(p.sar - 1) > 0.01) {
+        const double w = p.sar < 1 ? p.width * p.sar : p.width;
+        const double h = p.sar > 1 ? p.height / p.sar : p.height;
+        r->videoFilters.push_back("scale=" + std::to_string(EvenNear(w)) + ":" +
+                                  std::to_string(EvenNear(h)) + ",setsar=1");
+        p = {static_cast<double>(EvenNear(w)), static_cast<double>(EvenNear(h)), 1};
+    }
+    // Encoders take sizes in whole blocks: 4:2:0 even ones, RealVideo 1 of 16, RealVideo 2 of 4.
+    const long align = codec == "rv10" ? 16 : codec == "rv20" ? 4 : 2;
     const long fw = std::max(align, static_cast<long>(p.width) / align * align);
     const long fh = std::max(align, static_cast<long>(p.height) / align * align);
     if (fw != static_cast<long>(p.width) || fh != static_cast<long>(p.height)) {

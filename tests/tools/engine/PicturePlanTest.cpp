@@ -147,6 +147,10 @@ const Case kCases[] = {
     {"odd size without a scale", Source(853, 479), "-ovc x264", 852, 478, 853.0 / 479},
     {"derived height from an odd source", Source(853, 479), "-ovc x264 -vf scale=640:-2", 640, 358, 853.0 / 479},
     {"display size of an anamorphic source", Source(720, 576, 64, 45), "-ovc x264 -vf scale=0:0", 1024, 576, 16.0 / 9},
+    // Formats that store no pixel aspect (or few) get square pixels, never a larger frame.
+    {"anamorphic 16:9 in Flash Video", Source(720, 576, 64, 45), "-ovc lavc -lavcopts vcodec=flv -vf scale=720:576", 720, 406, 16.0 / 9},
+    {"anamorphic 4:3 in RealVideo", Source(720, 480, 8, 9), "-ovc lavc -lavcopts vcodec=rv20 -vf scale=720:480", 640, 480, 4.0 / 3},
+    {"anamorphic 4:3 in MPEG-1", Source(720, 576, 16, 15), "-ovc lavc -lavcopts vcodec=mpeg1video -vf scale=720:576", 720, 540, 4.0 / 3},
 };
 // clang-format on
 
