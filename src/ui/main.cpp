@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
         return 3;
     }
     QApplication qapp(argc, argv);
+    // The desktop matches the window to its entry, video-converter.desktop.
+    QGuiApplication::setDesktopFileName("video-converter");
     CConverterApp::Options options;
     options.programFolder = GetAppFolder();
     options.powerOffCommand = ReadPowerOffCommand(options.programFolder + "app.ini");

@@ -284,7 +284,9 @@ bool MakeWithFfmpeg(const CorpusSource& s, const std::string& path, std::string*
     argv.insert(argv.end(), encoding.begin(), encoding.end());
     if (s.rotation == 0) {
         argv.push_back(path);
-        return Run(argv, error);
+        const bool ok = Run(argv, error);
+        fs::remove(path + ".srt");
+        return ok;
     }
     // FFmpeg writes a turn only when it copies the stream, and its muxer takes the tag as a
     // counterclockwise angle.

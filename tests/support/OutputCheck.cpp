@@ -315,7 +315,16 @@ OutputFacts MeasureOutput(const std::string& file, bool marked) {
     ReadStreams(file, &f, &types);
     ReadDurations(file, types, &f);
     int code = 0;
-    f.decodeErrors = RunMerged({"ffmpeg", "-v", "error", "-i", file, "-f", "null", "-"}, &code);
+    const std::string log =
+        RunMerged({"ffmpeg", "-v", "error", "-i", file, "-f", "null", "-"}, &code);
+    // The null output's own complaints are about times rescaled to its frame rate (RealMedia
+    // keeps milliseconds): they are not the file's.
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[null @", 0) != 0) {
+            f.decodeErrors += line + "\n";
+        }
+    }
     if (code != 0 && f.decodeErrors.empty()) {
         f.decodeErrors = "ffmpeg ended with " + std::to_string(code);
     }

@@ -184,6 +184,42 @@ private slots:
         QCOMPARE(dlg->rows()->list().at(0)->width, 160);  // identified like any added file
     }
 
+    // Upper-case extensions as cameras write them, in the order Add Files gives, the popup
+    // counting the files.
+    void aFolderIsAddedInNameOrderWithoutRegardToCase() {
+        TempDir folder;
+        for (const char* name : {"b1.mpg", "B2.MPG", "a0.Mpg"}) {
+            fs::copy_file(media / "A.mpg", folder / name);
+        }
+        WriteFile(folder / "notes.TXT", "not offered");
+        WhenOpen<QFileDialog>("CFolderBrowser", [&](QFileDialog* d) {
+            d->setDirectory(QString::fromStdString(folder.path()));
+            QMetaObject::invokeMethod(d, "accept");
+            if (d->isVisible()) {
+                d->reject();
+            }
+        });
+        auto* popup = dlg->findChild<QLabel*>("ScanPopup");
+        QVERIFY(popup != nullptr);
+        QStringList counts;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, [&] {
+            const QString last = popup->text().section('\n', -1);
+            if (popup->isVisible() && (counts.isEmpty() || counts.back() != last)) {
+                counts << last;
+            }
+        });
+        sample.start(5);
+        dlg->OnAddFolder();
+        QStringList names;
+        for (const QString& path : Paths()) {
+            names << path.section('/', -1);
+        }
+        QCOMPARE(names, (QStringList{"a0.Mpg", "b1.mpg", "B2.MPG"}));
+        QVERIFY(prompter.shown.empty());
+        QCOMPARE(counts, (QStringList{"1 of 3", "2 of 3", "3 of 3"}));
+    }
+
     void aFolderOfClipsWithBadFilesAmongThem() {
         TempDir folder;
         for (int i = 0; i < 17; ++i) {

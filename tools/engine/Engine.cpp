@@ -13,6 +13,7 @@
 #include "OutputFile.h"
 #include "PicturePlan.h"
 #include "ScriptSource.h"
+#include "SoundPlan.h"
 #include "SubtitleText.h"
 #include "platform/MessagePort.h"
 
@@ -112,6 +113,7 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
         piped.inputFacts = std::make_shared<const InputFacts>(InputFacts{{facts}});
         piped.audioTrack = -1;
         PlanPicture(facts, &piped);
+        PlanSound(facts, &piped);
         job.encoder = BuildFfmpegCommand(piped, {"pipe:0"}, output.temporaryPath(), "matroska");
         MoveTrimsAfterPipeInput(&job.encoder);
     } else if (const ProbeOutcome o = AdaptToInputs(&request, stop); o != ProbeOutcome::Ok) {
@@ -126,7 +128,9 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
         // The source's shape, turn, depth and fields decide the picture's filters.
         EngineRequest planned = request;
         if (request.inputFacts && request.inputFacts->pieces.size() == 1) {
-            PlanPicture(request.inputFacts->pieces.front(), &planned);
+            const MediaFacts& facts = request.inputFacts->pieces.front();
+            PlanPicture(facts, &planned);
+            PlanSound(facts, &planned);
         }
         job.encoder = BuildFfmpegCommand(planned, planned.inputs, output.temporaryPath());
     } else {

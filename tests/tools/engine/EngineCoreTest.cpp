@@ -16,6 +16,7 @@
 #include "DecoderScriptInput.h"
 #include "DiscoveredSource.h"
 #include "EngineHarness.h"
+#include "GroupCpuTotal.h"
 #include "GstMedia.h"
 #include "Identify.h"
 #include "OutputFile.h"
@@ -23,6 +24,7 @@
 #include "ProgressReporter.h"
 #include "engine/DecoderScript.h"
 #include "platform/Process.h"
+#include "platform/ProcessTimes.h"
 
 namespace {
 
@@ -121,67 +123,60 @@ TEST(ProgressReporter, HeldBackValueIsPostedOnTick) {
     EXPECT_EQ(posts, (std::vector<int>{1000, 2000, 3000}));
 }
 
-// Simulated time, with the engine waking up late by a varying amount: the share of the time
-// spent stopped, counting what is owed at the end, is the asked one, and the encoder is not
-// stopped and continued more often than once a period.
-TEST(CpuLimiter, StopsTheAskedShareOfTheRun) {
-    for (const auto& [usage, stoppedShare] :
-         {std::pair{0, 0.0}, std::pair{1, 0.15}, std::pair{2, 0.30}, std::pair{7, 0.0}}) {
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Simulated time and a simulated group that uses `rate` processors whenever it is not stopped,
+// with the engine waking up late by a varying amount: the processor time used, counting the
+// pause owed at the end, is the asked share of what full speed would use over the same time,
+// and the group is not stopped and continued more often than once a period.
+TEST(CpuLimiter, HoldsTheAskedShareOfTheProcessorTime) {
+    for (const auto& [usage, share] :
+         {std::pair{0, 1.0}, std::pair{1, 0.85}, std::pair{2, 0.70}, std::pair{7, 1.0}}) {
         for (const int totalMs : {400, 2345, 10000}) {
-            SCOPED_TRACE(std::to_string(usage) + " " + std::to_string(totalMs));
-            CpuLimiter limiter(usage, milliseconds(1000));
-            EXPECT_EQ(limiter.active(), stoppedShare > 0);
-            const auto start = Clock::now();
-            auto now = start;
-            int last = CpuLimiter::kResume, stops = 0;
-            Clock::duration stopped{};
-            unsigned jitter = 1;
-            while (now - start < milliseconds(totalMs)) {
-                if (const int s = limiter.Step(now); s != 0) {
-                    EXPECT_NE(s, last);  // STOP and CONT alternate
-                    last = s;
-                    stops += s == CpuLimiter::kPause;
+            for (const double rate : {0.6, 1.0, 3.5}) {
+                SCOPED_TRACE(std::to_string(usage) + " " + std::to_string(totalMs) + " " +
+                             std::to_string(rate));
+                Clock::duration used{};
+                CpuLimiter limiter(
+                    usage, [&] { return used; }, milliseconds(1000));
+                EXPECT_EQ(limiter.active(), share < 1);
+                const auto start = Clock::now();
+                auto now = start;
+                int last = CpuLimiter::kResume, stops = 0;
+                unsigned jitter = 1;
+                while (now - start < milliseconds(totalMs)) {
+                    if (const int s = limiter.Step(now); s != 0) {
+                        EXPECT_NE(s, last);  // STOP and CONT alternate
+                        last = s;
+                        stops += s == CpuLimiter::kPause;
+                    }
+                    jitter = jitter * 1103515245u + 12345u;
+                    const auto step = milliseconds(1 + (jitter >> 16) % 40);
+                    if (!limiter.paused()) {
+                        used += std::chrono::duration_cast<Clock::duration>(step * rate);
+                    }
+                    now += step;
                 }
-                jitter = jitter * 1103515245u + 12345u;
-                const auto step = milliseconds(1 + (jitter >> 16) % 40);
-                if (limiter.paused()) {
-                    stopped += step;
-                }
-                now += step;
+                const double fullSpeed = Ms(now - start + limiter.Owed(now)) * rate;
+                EXPECT_NEAR(Ms(used) / fullSpeed, share, 0.005);
+                EXPECT_LE(stops, totalMs / 1000 + 1);
             }
-            const auto owed = limiter.Owed(now);
-            const double share = std::chrono::duration<double>(stopped + owed) /
-                                 std::chrono::duration<double>(now - start + owed);
-            EXPECT_NEAR(share, stoppedShare, 0.005);
-            EXPECT_LE(stops, totalMs / 1000 + 1);
         }
     }
 }
 
-TEST(CpuLimiter, PauseFollowsEachSliceAndTheRestIsOwed) {
-    CpuLimiter limiter(2, milliseconds(1000));
-    const auto t0 = Clock::now();
-    EXPECT_EQ(limiter.Step(t0), 0);
-    EXPECT_EQ(limiter.nextChange(), t0 + milliseconds(700));
-    EXPECT_EQ(limiter.Step(t0 + milliseconds(699)), 0);
-    EXPECT_EQ(limiter.Step(t0 + milliseconds(700)), CpuLimiter::kPause);
-    EXPECT_EQ(limiter.nextChange(), t0 + milliseconds(1000));
-    EXPECT_EQ(limiter.Owed(t0 + milliseconds(800)), milliseconds(200));
-    EXPECT_EQ(limiter.Step(t0 + milliseconds(1000)), CpuLimiter::kResume);
-    // The encoder ends 140 ms into its next slice: 60 ms of pause are still owed.
-    EXPECT_EQ(limiter.Owed(t0 + milliseconds(1140)), milliseconds(60));
-    CpuLimiter full(0);
-    EXPECT_EQ(full.Owed(t0 + milliseconds(5000)), Clock::duration::zero());
-}
-
-// The engine wakes at the listed moments (ms after its first look) and, after each Step, reads
-// when the next change is due and what pause is owed. A late wake-up must neither lose nor
-// double pause: its extra running is paid in the same pause, its extra pause credited to the
-// next one, so that a pause that is not owed any more is skipped rather than sent as a stop.
-TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
+// The engine wakes at the listed moments (ms after its first look), the group having used the
+// listed processor time by then, and after each Step reads when the next change is due and
+// what pause is owed. A late wake-up must neither lose nor double pause: its extra running is
+// paid in the same pause, its extra pause credited to the next one, so that a pause that is
+// not owed any more is skipped rather than sent as a stop.
+TEST(CpuLimiter, ScheduleFollowsTheProcessorTimeUsed) {
     constexpr int kNever = -1;
     struct Wake {
-        int at, signal, nextChange, owed;
+        int at, cpu, signal, nextChange;
+        double owed;
     };
     struct Case {
         const char* name;
@@ -192,47 +187,138 @@ TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
         {"a late slice end lengthens its pause",
          2,
          1000,
-         {{0, 0, 700, 0},
-          {1400, CpuLimiter::kPause, 2000, 600},
-          {1999, 0, 2000, 1},
-          {2000, CpuLimiter::kResume, 2700, 0}}},
+         {{0, 0, 0, 700, 0},
+          {1400, 1400, CpuLimiter::kPause, 2000, 600},
+          {1999, 1400, 0, 2000, 1},
+          {2000, 1400, CpuLimiter::kResume, 2700, 0},
+          {2140, 1540, 0, 2700, 60}}},
         {"a late pause end shortens the next pause, down to none",
          2,
          1000,
-         {{0, 0, 700, 0},
-          {700, CpuLimiter::kPause, 1000, 300},
-          {1500, CpuLimiter::kResume, 2200, 0},
-          {2200, 0, 2900, 0},
-          {2900, CpuLimiter::kPause, 3000, 100},
-          {3000, CpuLimiter::kResume, 3700, 0}}},
-        {"85 % of each period", 1, 1000, {{0, 0, 850, 0}, {850, CpuLimiter::kPause, 1000, 150}}},
-        {"three-second periods unless asked",
+         {{0, 0, 0, 700, 0},
+          {700, 700, CpuLimiter::kPause, 1000, 300},
+          {1500, 700, CpuLimiter::kResume, 2200, 0},
+          {2200, 1400, 0, 2900, 0},
+          {2900, 2100, CpuLimiter::kPause, 3000, 100},
+          {3000, 2100, CpuLimiter::kResume, 3700, 0}}},
+        {"a group that uses less than its share owes less",
+         2,
+         1000,
+         {{0, 0, 0, 700, 0},
+          {700, 1400, CpuLimiter::kPause, 1000, 300},
+          {1000, 1400, CpuLimiter::kResume, 1700, 0},
+          {1700, 2800, CpuLimiter::kPause, 2000, 300},
+          {2000, 2800, CpuLimiter::kResume, 2700, 0},
+          {2700, 4200, CpuLimiter::kPause, 3000, 300},
+          {3000, 4200, CpuLimiter::kResume, 3700, 0},
+          {3700, 4550, 0, 4400, 0},  // a quarter of its rate: 450 ms of credit
+          {4400, 5950, 0, 5100, 0},
+          {5100, 7350, CpuLimiter::kPause, 5250, 150}}},
+        {"credit lasts one slice at most",
+         2,
+         1000,
+         {{0, 0, 0, 700, 0},
+          {700, 700, CpuLimiter::kPause, 1000, 300},
+          {1000, 700, CpuLimiter::kResume, 1700, 0},
+          {3000, 700, 0, 3700, 0},  // idle for two seconds
+          {3700, 1400, 0, 4400, 0},
+          {4400, 2100, 0, 5100, 0},
+          {5100, 2800, CpuLimiter::kPause, 5300, 200}}},
+        {"a process that ends in a pause leaves the rest of it owed",
+         2,
+         1000,
+         {{0, 0, 0, 700, 0}, {700, 700, CpuLimiter::kPause, 1000, 300}, {800, 700, 0, 1000, 200}}},
+        {"a run shorter than a slice owes for its own rate",
+         2,
+         1000,
+         {{0, 0, 0, 700, 0}, {70, 140, 0, 700, 30}}},
+        {"85 % of each period",
+         1,
+         1000,
+         {{0, 0, 0, 850, 0}, {850, 850, CpuLimiter::kPause, 1000, 150}}},
+        {"quarter-second periods unless asked",
          2,
          0,
-         {{0, 0, 2100, 0},
-          {2100, CpuLimiter::kPause, 3000, 900},
-          {3000, CpuLimiter::kResume, 5100, 0}}},
-        {"full speed never stops", 0, 1000, {{0, 0, kNever, 0}, {5000, 0, kNever, 0}}},
-        {"an unknown value runs at full speed", 3, 1000, {{0, 0, kNever, 0}}},
+         {{0, 0, 0, 175, 0}, {175, 350, CpuLimiter::kPause, 250, 75}}},
+        {"full speed never stops", 0, 1000, {{0, 0, 0, kNever, 0}, {5000, 9000, 0, kNever, 0}}},
+        {"an unknown value runs at full speed", 3, 1000, {{0, 0, 0, kNever, 0}}},
     };
     const auto t0 = Clock::time_point(std::chrono::hours(1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CpuLimiter limiter =
-            c.periodMs > 0 ? CpuLimiter(c.usage, milliseconds(c.periodMs)) : CpuLimiter(c.usage);
+        Clock::duration used{};
+        int reads = 0;
+        auto source = [&] {
+            ++reads;
+            return used;
+        };
+        CpuLimiter limiter = c.periodMs > 0 ? CpuLimiter(c.usage, source, milliseconds(c.periodMs))
+                                            : CpuLimiter(c.usage, source);
         bool stopped = false;
         for (const Wake& w : c.wakes) {
             SCOPED_TRACE(w.at);
             const auto now = t0 + milliseconds(w.at);
+            used = milliseconds(w.cpu);
             EXPECT_EQ(limiter.Step(now), w.signal);
             stopped = w.signal == 0 ? stopped : w.signal == CpuLimiter::kPause;
             EXPECT_EQ(limiter.paused(), stopped);
-            EXPECT_EQ(limiter.nextChange(), w.nextChange == kNever
-                                                ? Clock::time_point::max()
-                                                : t0 + milliseconds(w.nextChange));
-            EXPECT_EQ(limiter.Owed(now), milliseconds(w.owed));
+            if (w.nextChange == kNever) {
+                EXPECT_EQ(limiter.nextChange(), Clock::time_point::max());
+            } else {
+                EXPECT_NEAR(Ms(limiter.nextChange() - t0), w.nextChange, 0.001);
+            }
+            EXPECT_NEAR(Ms(limiter.Owed(now)), w.owed, 0.001);
+        }
+        if (!limiter.active()) {
+            EXPECT_EQ(reads, 0);  // a full-speed run never looks at the processor time
         }
     }
+}
+
+// Readings of a group's living members; a member that is gone keeps what it had used, and a
+// new process under an old number adds to it.
+TEST(GroupCpuTotal, NeverGoesBackWhenMembersEnd) {
+    using std::chrono::nanoseconds;
+    struct Reading {
+        std::vector<ProcessCpuTime> members;
+        long long totalMs;
+    };
+    const std::vector<Reading> readings = {
+        {{}, 0},
+        {{{10, milliseconds(100)}, {11, milliseconds(30)}}, 130},
+        {{{10, milliseconds(250)}, {11, milliseconds(40)}}, 290},
+        {{{11, milliseconds(60)}}, 310},  // 10 ended
+        {{{11, milliseconds(60)}, {12, milliseconds(5)}}, 315},
+        {{{12, milliseconds(5)}, {11, milliseconds(20)}}, 335},  // 11 again, a new process
+        {{}, 335},
+    };
+    GroupCpuTotal total;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(total.Update(readings[i].members), milliseconds(readings[i].totalMs));
+    }
+}
+
+// The readings of a real group: a busy child's time grows, and stays counted once it is gone.
+TEST(GroupCpuTotal, CountsARealGroupsBusyChild) {
+    ChildProcess busy;
+    std::string error;
+    SpawnOptions options;
+    options.group = SpawnOptions::kNewGroup;
+    options.killOnDestroy = true;
+    ASSERT_TRUE(busy.Start({"sh", "-c", "while :; do :; done"}, options, &error)) << error;
+    GroupCpuTotal total;
+    std::chrono::nanoseconds seen{};
+    const auto until = Clock::now() + milliseconds(3000);
+    while (seen < milliseconds(100) && Clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(20));
+        seen = total.Update(GroupCpuTimes(busy.group()));
+    }
+    EXPECT_GE(seen, milliseconds(100));
+    EXPECT_TRUE(GroupCpuTimes(-1).empty());
+    busy.Kill();
+    EXPECT_TRUE(GroupCpuTimes(busy.group()).empty());
+    EXPECT_GE(total.Update(GroupCpuTimes(busy.group())), seen);
 }
 
 TEST(ParseFfprobeJson, ReadsStreamsTagsAndEscapes) {

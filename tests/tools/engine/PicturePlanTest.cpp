@@ -2,6 +2,7 @@
 // (pixel aspect, turn, odd size, fields, depth), the frame stays within the chosen size and the
 // visible picture keeps the source's displayed shape.
 #include "PicturePlan.h"
+#include "SoundPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,33 @@ TEST(PicturePlan, RealMediaFramesStayWithinThePacketLimit) {
     EngineRequest other = Parse("-ovc lavc -lavcopts vcodec=mpeg4");
     PlanPicture(Source(1920, 1080), &other);
     EXPECT_EQ(Option(other, "-bufsize"), "");
+}
+
+TEST(SoundPlan, DiscSoundIsMadeContinuousOnce) {
+    const struct {
+        const char* options;
+        bool resampled;
+    } cases[] = {
+        {"-ovc lavc -oac lavc -af volume=3 -of mpeg -mpegopts format=dvd", true},
+        {"-ovc lavc -oac lavc -of mpeg -mpegopts format=xsvcd", true},
+        {"-ovc lavc -oac lavc -of mpeg -mpegopts format=xvcd", true},
+        {"-ovc lavc -oac lavc -af resample=44100 -of mpeg -mpegopts format=dvd", true},
+        {"-ovc lavc -oac copy -of mpeg -mpegopts format=dvd", false},
+        {"-ovc lavc -oac lavc -af volume=3", false},
+    };
+    for (const auto& c : cases) {
+        EngineRequest r = Parse(c.options);
+        PlanSound(Source(320, 240), &r);
+        EXPECT_EQ(std::count_if(r.audioFilters.begin(), r.audioFilters.end(),
+                                [](const std::string& f) { return f.starts_with("aresample"); }),
+                  c.resampled ? 1 : 0)
+            << c.options;
+    }
+    MediaFacts silent = Source(320, 240);
+    silent.hasAudio = false;
+    EngineRequest r = Parse("-ovc lavc -oac lavc -of mpeg -mpegopts format=dvd");
+    PlanSound(silent, &r);
+    EXPECT_TRUE(r.audioFilters.empty());
 }
 
 }  // namespace
