@@ -18,6 +18,10 @@ struct AppGlobals {
     ProfileTable profiles;
     ProfileChoices choices;
     SettingsLocation settingsFile;  // empty paths: the file beside the program
+    std::string tempFolder;  // this instance's own temp space, ending in '/'; set by start-up
+
+    // tempFolder, or the user's private temp folder for globals made without a start-up.
+    std::string TempFolder() const;
 
     static AppGlobals& Get();
 };

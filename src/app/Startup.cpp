@@ -8,8 +8,12 @@
 #include "SystemVersion.h"
 #include "platform/FileHandOver.h"
 #include "platform/InstanceLock.h"
+#include "platform/InstanceTempFolder.h"
+#include "platform/MessagePort.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
+#include "platform/RegularFile.h"
+#include "platform/SharedMemory.h"
 #include "profiles/ProfileDatabase.h"
 #include "profiles/SettingsStore.h"
 
@@ -36,6 +40,10 @@ int RunStartup(const StartupEnvironment& env, AppGlobals& globals, std::ostream&
             break;
     }
 
+    // What windows killed or logged out left behind; the lock says no other runs here.
+    SharedMemory::SweepStale();
+    MessagePort::SweepStale();
+
     globals.isVista = IsWindowsMajor6();
     if (globals.isVista == 0) {
         const std::string systemFolder = env.programFolder + "system";
@@ -43,24 +51,34 @@ int RunStartup(const StartupEnvironment& env, AppGlobals& globals, std::ostream&
         RegisterFilterLibrary(systemFolder + "/ZAZUZ.dll");
     }
 
-    const std::string temp = GetPrivateTempFolder(globals.appName);
+    // Removed with everything in it when the run ends, however the window closes.
+    const InstanceTempFolder temp(globals.appName);
     std::string error;
-    if (temp.empty()) {
-        out << kOutFileError << std::flush;
+    if (temp.path().empty()) {
+        out << kOutFileError << temp.error() << "\n" << std::flush;
         return 1;
     }
-    if (!LoadProfiles(env.programFolder + "dsp_data.dll", temp + "dsp_datas.bin", globals.profiles,
-                      &error)) {
+    if (!LoadUsableProfiles(env.programFolder + "dsp_data.dll", temp.path() + "dsp_datas.bin",
+                            globals.profiles, &error)) {
         out << error << std::flush;
         return 1;
     }
+    globals.tempFolder = temp.path();
     const std::string home = GetHomeFolder();
     globals.settingsFile = FindSettingsLocation(env.programFolder, globals.appName);
+    if (const std::string& path = globals.settingsFile.readPath; FileExists(path)) {
+        // Read as missing; the defaults stand and no save replaces what could not be read.
+        if (const std::string why = RegularFileRefusal(path); !why.empty()) {
+            std::cerr << "the settings are not read: " << why << "\n";
+        }
+    }
     LoadSettings(globals.settingsFile.readPath, globals.profiles,
                  SettingsDefaults{home + "OutputFolder/", home}, globals.settings, globals.choices);
+    SettleStoredChoices(globals.profiles, globals.settings, globals.choices);
 
     if (env.runMainWindow) {
         env.runMainWindow(globals);
     }
+    globals.tempFolder.clear();
     return 0;
 }

@@ -28,6 +28,7 @@ struct AuthoringContext {
 
     // Set by PrepareImageFolder: the folder that receives the image, without a trailing '/'.
     std::string imageFolder;
+    bool imageFolderMade = false;  // a DVD folder made by this run, so its failure removes it
 };
 
 // The selected profile with its choices, or nullopt when the index names none.

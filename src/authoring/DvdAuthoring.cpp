@@ -38,7 +38,10 @@ int PrepareImageFolder(AuthoringContext& c) {
     }
     c.imageFolder = candidate;
     if (IsDvdImageProfile(selected->profile->profile_shortname)) {
+        // No folder stood there, so whatever is made below it is this run's.
+        c.imageFolderMade = true;
         if (!MakeFolderPath(candidate + "/VIDEO_TS") || !MakeFolderPath(candidate + "/AUDIO_TS")) {
+            RemoveFailedImageFolder(c);
             ShowAuthoringMessage(c, kDvdFolderFailed);
             return 0;
         }
@@ -47,6 +50,13 @@ int PrepareImageFolder(AuthoringContext& c) {
         return 0;
     }
     return 1;
+}
+
+void RemoveFailedImageFolder(AuthoringContext& c) {
+    if (c.imageFolderMade && FolderExists(c.imageFolder)) {
+        DeleteFolderTree(c.imageFolder + "/");
+    }
+    c.imageFolderMade = false;
 }
 
 std::vector<std::string> NumberedTempFiles(const std::string& tempFolder,
@@ -115,7 +125,9 @@ std::string BuildDvdTocArguments(const AuthoringContext& c) {
            QuoteArgument(c.imageFolder);
 }
 
-int AuthorDvdImage(AuthoringContext& c) {
+namespace {
+
+int32_t RunDvdAuthoring(AuthoringContext& c) {
     if (!Selection(c)) {
         ShowAuthoringMessage(c, kNoOutputFormatSettings);
         return EngineBlock::kStatusFailed;
@@ -143,4 +155,15 @@ int AuthorDvdImage(AuthoringContext& c) {
         }
     }
     return EngineBlock::kStatusOk;
+}
+
+}  // namespace
+
+int AuthorDvdImage(AuthoringContext& c) {
+    const int32_t status = RunDvdAuthoring(c);
+    // A stopped or failed run leaves no empty disc folder to push the next one to "_1".
+    if (status != EngineBlock::kStatusOk) {
+        RemoveFailedImageFolder(c);
+    }
+    return status;
 }

@@ -15,6 +15,8 @@ inline constexpr const char* kVideoCdFolderFailed =
 // folders take a name) and creates it, with VIDEO_TS and AUDIO_TS for a DVD image. 1 when ready
 // or when the profile makes no image; 0 after the failure was shown.
 int PrepareImageFolder(AuthoringContext& c);
+// Removes the image folder when this run made it (after a failure or a Stop), with what is in it.
+void RemoveFailedImageFolder(AuthoringContext& c);
 
 // "<temp>001<ext>", "<temp>002<ext>", ... up to the first number that is missing.
 std::vector<std::string> NumberedTempFiles(const std::string& tempFolder,

@@ -12,9 +12,10 @@
 #include "app/AppNames.h"
 #include "app/IdentityEdition.h"
 #include "app/Startup.h"
+#include "platform/InstanceTempFolder.h"
 #include "platform/PathUtils.h"
-#include "platform/PrivateFolders.h"
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 #include "platform/SharedMemory.h"
 #include "profiles/ProfileDatabase.h"
 #include "services/ConverterServices.h"
@@ -66,6 +67,10 @@ int ReadSubtitleOptions(const BatchOptions& o, const Edition& edition,
     s.subtitleFile = Absolute(*o.subtitleFile);
     if (!FileExists(s.subtitleFile)) {
         *error = "--subtitle: no file " + s.subtitleFile;
+        return kBatchUsage;
+    }
+    if (const std::string why = RegularFileRefusal(s.subtitleFile); !why.empty()) {
+        *error = "--subtitle: " + why;
         return kBatchUsage;
     }
     s.charset = ProposeSubtitleCharset();
@@ -126,15 +131,16 @@ bool ApplySourceOptions(const SourceOptions& s, SourceItem& item, std::ostream& 
 
 int ListProfiles(const std::string& programFolder, std::ostream& out, std::ostream& err) {
     const AppNames names = ReadAppNames(programFolder + "app.ini");
-    const std::string temp = GetPrivateTempFolder(names.appName);
+    const InstanceTempFolder temp(names.appName);
     ProfileTable profiles;
     std::string error;
-    // A copy of its own: a window starting now must not lose its copy to this one.
-    if (temp.empty() ||
-        !LoadProfiles(programFolder + "dsp_data.dll",
-                      temp + "dsp_datas." + std::to_string(CurrentProcessId()) + ".bin", profiles,
-                      &error)) {
-        err << (error.empty() ? std::string(kOutFileError) : error) << std::flush;
+    if (temp.path().empty()) {
+        err << kOutFileError << temp.error() << "\n" << std::flush;
+        return kBatchFailed;
+    }
+    if (!LoadUsableProfiles(programFolder + "dsp_data.dll", temp.path() + "dsp_datas.bin", profiles,
+                            &error)) {
+        err << error << std::flush;
         return kBatchFailed;
     }
     out << ProfileListText(profiles) << std::flush;
@@ -202,7 +208,7 @@ int BatchRun::Run(AppGlobals& g) {
     }
     SharedMemory memory;
     if (!memory.Create(g.blockName, EngineBlock::kSize)) {
-        err_ << "cannot create the engine block " << g.blockName << "\n";
+        err_ << programName_ << ": " << memory.error() << "\n";
         return kBatchFailed;
     }
     auto* block = static_cast<EngineBlock*>(memory.Data());

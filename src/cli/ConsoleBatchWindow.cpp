@@ -75,6 +75,12 @@ void ConsoleBatchWindow::SetStatus(int row, const std::string& text) {
     }
 }
 
+void ConsoleBatchWindow::SetOutputName(int row, const std::string& path) {
+    if (InRange(row)) {
+        out_ << rows_[Index(row)].item.path << ": written as " << path << "\n" << std::flush;
+    }
+}
+
 void ConsoleBatchWindow::ShowFailure(const BatchFailure& failure) {
     if (reasons_ == nullptr || failure.report.reason.empty()) {
         return;

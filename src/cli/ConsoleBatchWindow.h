@@ -45,6 +45,7 @@ public:
     bool IsChecked(int row) override { return InRange(row) && rows_[Index(row)].checked; }
     void SetChecked(int row, bool checked) override;
     void SetStatus(int row, const std::string& text) override;
+    void SetOutputName(int row, const std::string& path) override;
     void ShowFailure(const BatchFailure& failure) override;
     const SourceItem* Item(int row) override {
         return InRange(row) ? &rows_[Index(row)].item : nullptr;

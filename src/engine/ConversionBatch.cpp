@@ -172,6 +172,10 @@ void ConversionBatch::RunBatch() {
         w.SetChecked(row, false);
         const int32_t status = c_.block->status;
         if (status == EngineBlock::kStatusOk) {
+            if (const std::string_view final = OutputPathOf(*c_.block);
+                !final.empty() && final != output) {
+                w.SetOutputName(row, std::string(final));
+            }
             w.SetStatus(row, "OK");
         } else if (status == EngineBlock::kStatusFailed || status == EngineBlock::kStatusError) {
             w.SetStatus(row, "Fail");

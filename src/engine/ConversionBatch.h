@@ -33,6 +33,8 @@ public:
     virtual bool IsChecked(int row) = 0;
     virtual void SetChecked(int row, bool checked) = 0;
     virtual void SetStatus(int row, const std::string& text) = 0;
+    // The engine put the row's output under another name, the one chosen being taken meanwhile.
+    virtual void SetOutputName(int /*row*/, const std::string& /*path*/) {}
     // Called after SetStatus(row, "Fail") with the reason the tool gave.
     virtual void ShowFailure(const BatchFailure&) {}
     virtual const SourceItem* Item(int row) = 0;

@@ -77,5 +77,16 @@ void SetBlockText(char (&field)[N], std::string_view text) {
     std::memset(field + n, 0, N - n);
 }
 
+// After a conversion the engine leaves in the spare field where it put the output, which differs
+// from the name it was given when that was taken meanwhile. A path too long for the field is not
+// left at all: empty means "as given".
+inline void SetOutputPath(EngineBlock& block, std::string_view path) {
+    SetBlockText(block.reserved, path.size() < sizeof block.reserved ? path : std::string_view());
+}
+inline std::string_view OutputPathOf(const EngineBlock& block) {
+    const std::string_view field(block.reserved, sizeof block.reserved);
+    return field.substr(0, field.find('\0'));
+}
+
 // Message 0x720: wParam the stage, lParam the progress.
 inline constexpr uint32_t kEngineProgressMessage = 0x720;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/FileOperations.h"
 #include "platform/PathUtils.h"
 #include "text/TextFormat.h"
 
@@ -41,9 +42,10 @@ std::string FirstFreeTempName(const std::string& tempFolder, const std::string& 
 // "<folder><base><ext>", then "<folder><base>_1<ext>", ...: the output folder keeps its files.
 std::string FirstFreeOutputName(const std::string& outputFolder, const std::string& base,
                                 const std::string& extension) {
+    // A dangling link counts as taken: the engine would refuse to write through it.
     std::string candidate = outputFolder + base + extension;
-    for (int n = 1; FileExists(candidate); ++n) {
-        candidate = outputFolder + base + "_" + std::to_string(n) + extension;
+    for (int n = 1; PathTaken(candidate); ++n) {
+        candidate = NumberedOutputName(outputFolder + base, n, extension);
     }
     return candidate;
 }

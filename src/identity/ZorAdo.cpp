@@ -1,5 +1,6 @@
 #include "ZorAdo.h"
 
+#include <iostream>
 #include <string>
 
 #include "platform/IniFile.h"
@@ -14,7 +15,10 @@ struct Identity {
 
 const Identity& Values() {
     static const Identity identity = [] {
-        const IniDocument file = IniDocument::Load(GetAppFolder() + "identity.ini");
+        IniDocument file;
+        if (std::string why; !IniDocument::TryLoad(GetAppFolder() + "identity.ini", &file, &why)) {
+            std::cerr << "identity not read, the built-in one is used: " << why << "\n";
+        }
         auto text = [&](const char* key, const char* def) {
             return file.GetString("identity", key, def, 1024);
         };

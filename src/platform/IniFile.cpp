@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "RegularFile.h"
 
 namespace {
 
@@ -37,18 +38,19 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// "[name]" -> name; a header without its closing bracket runs to the end of the line.
+// "[name]" -> name, which ends at the line's last ']' as the system's functions read it; a line
+// without a closing bracket is no header.
 bool ParseSection(std::string_view line, std::string_view* name) {
     const std::string_view t = Trim(line);
     if (t.empty() || t.front() != '[') {
         return false;
     }
-    std::string_view rest = t.substr(1);
-    const auto close = rest.find(']');
-    if (close != std::string_view::npos) {
-        rest = rest.substr(0, close);
+    const std::string_view rest = t.substr(1);
+    const auto close = rest.rfind(']');
+    if (close == std::string_view::npos) {
+        return false;
     }
-    *name = Trim(rest);
+    *name = Trim(rest.substr(0, close));
     return true;
 }
 
@@ -116,28 +118,52 @@ int32_t LeadingInt(std::string_view text) {
     return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
+int32_t IniInt(std::string_view text) {
+    std::size_t i = text.find_first_not_of(kBlanks);
+    if (i == std::string_view::npos) {
+        return 0;
+    }
+    std::size_t digits = i + ((text[i] == '+' || text[i] == '-') ? 1 : 0);
+    if (digits + 1 >= text.size() || text[digits] != '0' ||
+        (text[digits + 1] != 'x' && text[digits + 1] != 'X')) {
+        return LeadingInt(text);
+    }
+    int64_t value = 0;
+    for (digits += 2; digits < text.size(); ++digits) {
+        const char c = text[digits];
+        const int d = (c >= '0' && c <= '9')   ? c - '0'
+                      : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                      : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                               : -1;
+        if (d < 0) {
+            break;
+        }
+        value = std::min<int64_t>(value * 16 + d, static_cast<int64_t>(INT32_MAX) + 1);
+    }
+    if (text[i] == '-') {
+        return static_cast<int32_t>(-value);
+    }
+    return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
 IniDocument::IniDocument(std::string_view text) {
     std::size_t pos = 0;
     bool sawEol = false;
     while (pos < text.size()) {
-        const auto nl = text.find('\n', pos);
-        std::string_view line =
-            text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        if (nl != std::string_view::npos) {
-            if (!sawEol) {
-                crlf_ = !line.empty() && line.back() == '\r';
-                sawEol = true;
-            }
-            // A stray CR in an LF file stays part of its line.
-            if (crlf_ && !line.empty() && line.back() == '\r') {
-                line.remove_suffix(1);
-            }
-        }
-        lines_.emplace_back(line);
-        if (nl == std::string_view::npos) {
+        // LF, CRLF and a lone CR each end a line, as they do for the system's functions.
+        const auto eol = text.find_first_of("\r\n", pos);
+        lines_.emplace_back(
+            text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos));
+        if (eol == std::string_view::npos) {
             break;
         }
-        pos = nl + 1;
+        const bool pair = text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n';
+        if (!sawEol) {
+            // The file's first line break is the one a save writes.
+            crlf_ = pair;
+            sawEol = true;
+        }
+        pos = eol + (pair ? 2 : 1);
     }
 }
 
@@ -147,25 +173,20 @@ IniDocument IniDocument::Load(const std::string& path) {
     return doc;
 }
 
-bool IniDocument::TryLoad(const std::string& path, IniDocument* doc) {
+bool IniDocument::TryLoad(const std::string& path, IniDocument* doc, std::string* why) {
     *doc = IniDocument();
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return errno == ENOENT;
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        return true;
     }
-    if (!S_ISREG(st.st_mode)) {
+    std::string bytes, reason;
+    if (!ReadRegularFile(path, &bytes, &reason)) {
+        if (why != nullptr) {
+            *why = reason;
+        }
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        return false;
-    }
-    *doc = IniDocument(buffer.str());
+    *doc = IniDocument(bytes);
     return true;
 }
 
@@ -297,7 +318,8 @@ std::string IniDocument::GetString(std::string_view section, std::string_view ke
     if (size <= 0) {
         return {};
     }
-    std::string_view value = def;
+    // The default loses its trailing blanks, as the system's functions treat it.
+    std::string_view value = def.substr(0, def.find_last_not_of(" \t") + 1);
     std::string_view name;
     if (const std::string* line = FindValueLine(section, key)) {
         ParseKey(*line, &name, &value);
@@ -312,7 +334,7 @@ int32_t IniDocument::GetInt(std::string_view section, std::string_view key, int3
     }
     std::string_view name, value;
     ParseKey(*line, &name, &value);
-    return LeadingInt(value);
+    return value.empty() ? def : IniInt(value);
 }
 
 bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
@@ -353,9 +375,6 @@ bool IniDocument::SetString(std::string_view section, std::string_view key,
     indexed_ = false;
     const int s = FindSection(cleanSection);
     if (s < 0) {
-        if (!lines_.empty() && !Trim(lines_.back()).empty()) {
-            lines_.emplace_back();
-        }
         lines_.push_back("[" + std::string(cleanSection) + "]");
         lines_.push_back(std::string(cleanKey) + "=" + std::string(value));
         return true;

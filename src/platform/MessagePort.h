@@ -34,6 +34,9 @@ public:
     std::vector<PortMessage> Drain();
 
     static std::string SocketPath(std::string_view blockName, int32_t window);
+    // Removes this user's port sockets in the runtime folder that no window binds any more;
+    // the number removed.
+    static int SweepStale();
 
 private:
     int fd_ = -1;

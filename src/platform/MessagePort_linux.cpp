@@ -1,5 +1,7 @@
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,6 +22,36 @@ std::string MessagePort::SocketPath(std::string_view blockName, int32_t window) 
     std::snprintf(name, sizeof name, "port-%016llx-%d",
                   static_cast<unsigned long long>(NameHash(blockName)), static_cast<int>(window));
     return runtime + name;
+}
+
+int MessagePort::SweepStale() {
+    const std::string runtime = GetRuntimeFolder();
+    DIR* dir = runtime.empty() ? nullptr : ::opendir(runtime.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    int swept = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string path = runtime + entry->d_name;
+        struct stat st {};
+        sockaddr_un addr{};
+        if (std::strncmp(entry->d_name, "port-", 5) != 0 || ::lstat(path.c_str(), &st) != 0 ||
+            !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid() || !MakeSocketAddress(path, &addr)) {
+            continue;
+        }
+        // A datagram socket that nobody has bound any more refuses; a live one says nothing.
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            break;
+        }
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+            errno == ECONNREFUSED && ::unlink(path.c_str()) == 0) {
+            ++swept;
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return swept;
 }
 
 bool MessagePort::Bind(std::string_view blockName, int32_t window) {

@@ -1,5 +1,7 @@
 #include "PathUtils.h"
 
+#include "FileOperations.h"
+
 std::string GetWindowsFolder() {
     std::string folder = GetAppFolder();
     folder.pop_back();
@@ -24,6 +26,35 @@ std::string PartialOutputName(const std::string& path, int pid) {
         base.resize(kNameMax > tail.size() + 1 ? kNameMax - tail.size() - 1 : 0);
     }
     return folder + "." + base + tail;
+}
+
+std::string NumberedOutputName(const std::string& stemPath, int n, const std::string& extension) {
+    return stemPath + "_" + std::to_string(n) + extension;
+}
+
+std::string NextFreeOutputName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart) {
+        dot = path.size();
+    }
+    std::string stem = path.substr(0, dot);
+    const std::string extension = path.substr(dot);
+    int n = 0;
+    const std::size_t underscore = stem.rfind('_');
+    if (underscore != std::string::npos && underscore > nameStart && underscore + 1 < stem.size() &&
+        underscore + 10 > stem.size() &&
+        stem.find_first_not_of("0123456789", underscore + 1) == std::string::npos &&
+        stem[underscore + 1] != '0') {
+        n = std::stoi(stem.substr(underscore + 1));
+        stem.resize(underscore);
+    }
+    std::string candidate;
+    do {
+        candidate = NumberedOutputName(stem, ++n, extension);
+    } while (PathTaken(candidate));
+    return candidate;
 }
 
 std::string GetFolderOfPath(std::string_view path) {

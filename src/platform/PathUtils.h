@@ -43,4 +43,11 @@ std::string PartialOutputName(const std::string& path, int pid);
 // stood there before cannot go; links are not followed. 1 when removed.
 int RemoveFileMadeSince(const std::string& path, int64_t sinceSeconds);
 
+// "<stem>_<n><ext>" for a path "<stem><ext>" (the extension starts at the name's last dot, not
+// at its first byte): how an output name that is taken gives way.
+std::string NumberedOutputName(const std::string& stemPath, int n, const std::string& extension);
+// The first name not taken after path in that numbering: "a.mp4" is followed by "a_1.mp4", and
+// "a_3.mp4", which the numbering itself made, by "a_4.mp4".
+std::string NextFreeOutputName(const std::string& path);
+
 std::string GetFolderOfPath(std::string_view path);

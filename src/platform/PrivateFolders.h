@@ -19,6 +19,8 @@ bool EnsurePrivateFolder(const std::string& folder);
 // folder under /tmp named with the user id. Empty when neither can be had safely.
 std::string GetRuntimeFolder();
 
-// The temporary folder of this user and application name, ending in '/', mode 0700, created on
-// first use under $TMPDIR (or /tmp). Empty when it cannot be had safely.
-std::string GetPrivateTempFolder(std::string_view appName);
+// The temporary folder of this user and application name, ending in '/', mode 0700: inside
+// $XDG_RUNTIME_DIR when that is private, else one made with an unpredictable name under $TMPDIR
+// (or /tmp) and found again by later calls. Empty when it cannot be had safely, with the folder
+// and the reason in *why.
+std::string GetPrivateTempFolder(std::string_view appName, std::string* why = nullptr);

@@ -20,7 +20,13 @@ public:
     // Unmaps; the creator also removes the name.
     void Close();
     void* Data() const { return view_; }
+    // Why the last Create failed, naming the block and the cause; empty after a success.
+    const std::string& error() const { return error_; }
     int size() const { return size_; }
+
+    // Removes this user's blocks of this runtime folder whose creator is gone (a window killed
+    // or logged out); the number removed.
+    static int SweepStale();
 
     // The system name a block name stands for, for this user and runtime folder.
     static std::string SystemName(std::string_view mappingName);
@@ -30,6 +36,8 @@ private:
     int size_ = 0;
     bool created_ = false;
     std::string systemName_;
+    std::string error_;
+    int lockFd_ = -1;
     // Identifies the object created, so Close never removes a later block under the same name.
     unsigned long long device_ = 0, inode_ = 0;
 };

@@ -1,10 +1,13 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "PrivateFolders.h"
 #include "SharedMemory.h"
@@ -30,6 +33,7 @@ int SharedMemory::Create(std::string_view mappingName, int size) {
         size = kDefaultSize;
     }
     const std::string name = SystemName(mappingName);
+    error_ = "cannot create the engine block " + name + ": ";
     int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
         // A crashed window leaves its block behind; only this user's own is replaced.
@@ -40,27 +44,42 @@ int SharedMemory::Create(std::string_view mappingName, int size) {
             ::close(old);
         }
         if (!ours) {
+            error_ += "the name is held by another user";
             return 0;
         }
         ::shm_unlink(name.c_str());
         fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
     if (fd < 0) {
+        error_ += std::strerror(errno);
         return 0;
     }
     struct stat own {};
     if (::fstat(fd, &own) != 0 || ::ftruncate(fd, size) != 0) {
+        error_ += std::strerror(errno);
+        ::close(fd);
+        ::shm_unlink(name.c_str());
+        return 0;
+    }
+    // Reserved now: on a full /dev/shm the first write into the mapping would end the process.
+    if (const int rc = ::posix_fallocate(fd, 0, size); rc != 0) {
+        error_ += std::strerror(rc);
         ::close(fd);
         ::shm_unlink(name.c_str());
         return 0;
     }
     void* view =
         ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
     if (view == MAP_FAILED) {
+        error_ += std::strerror(errno);
+        ::close(fd);
         ::shm_unlink(name.c_str());
         return 0;
     }
+    // Held while the block lives: a block nobody holds was left by a window that died.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    lockFd_ = fd;
+    error_.clear();
     view_ = view;
     size_ = size;
     created_ = true;
@@ -68,6 +87,40 @@ int SharedMemory::Create(std::string_view mappingName, int size) {
     device_ = own.st_dev;
     inode_ = own.st_ino;
     return 1;
+}
+
+int SharedMemory::SweepStale() {
+    // This runtime folder's blocks: a session's folder keeps its path across logins.
+    const std::string any = SystemName("");
+    const std::string prefix = any.substr(1, any.rfind('-'));
+    DIR* dir = ::opendir("/dev/shm");
+    if (dir == nullptr) {
+        return 0;
+    }
+    int swept = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const std::string systemName = "/" + name;
+        const int fd = ::shm_open(systemName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st {
+        }, now{};
+        // Free to lock: no creator holds it any more. The name must still be that same block.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::stat(("/dev/shm/" + name).c_str(), &now) == 0 && now.st_ino == st.st_ino &&
+            now.st_dev == st.st_dev && ::shm_unlink(systemName.c_str()) == 0) {
+            ++swept;
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return swept;
 }
 
 int SharedMemory::Open(std::string_view mappingName, int size) {
@@ -100,6 +153,10 @@ int SharedMemory::Open(std::string_view mappingName, int size) {
 void SharedMemory::Close() {
     if (view_ != nullptr) {
         ::munmap(view_, static_cast<size_t>(size_));
+    }
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
     }
     if (created_) {
         const int fd = ::shm_open(systemName_.c_str(), O_RDONLY | O_CLOEXEC, 0);

@@ -1,10 +1,12 @@
 #include "ProfileDatabase.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 
 const std::string_view kProfileKey = "Qx7#mVr";
 
@@ -28,26 +30,19 @@ void ScrambleBytes(std::string& bytes, std::string_view key) {
 
 int Unscramble(const std::string& inPath, std::string_view key, const std::string& outPath,
                std::string* error) {
-    std::ifstream in(inPath, std::ios::binary);
-    if (!in) {
-        *error = kInFileError;
-        return 0;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = kInFileError;
+    std::string bytes, why;
+    if (!ReadRegularFile(inPath, &bytes, &why)) {
+        *error = std::string(kInFileError) + why + "\n";
         return 0;
     }
     ScrambleBytes(bytes, key);
     std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        *error = kOutFileError;
-        return 0;
+    if (out) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
     if (!out) {
-        *error = kOutFileError;
+        *error = std::string(kOutFileError) + outPath + ": " + std::strerror(errno) + "\n";
         return 0;
     }
     return 1;
@@ -170,6 +165,21 @@ int LoadProfiles(const std::string& databasePath, const std::string& copyPath, P
     std::remove(copyPath.c_str());
     ReadProfileTable(copy, table);
     return 1;
+}
+
+int LoadUsableProfiles(const std::string& databasePath, const std::string& copyPath,
+                       ProfileTable& table, std::string* error) {
+    if (!LoadProfiles(databasePath, copyPath, table, error)) {
+        return 0;
+    }
+    for (const ProfileRecord& r : table.records) {
+        if (!r.name.empty() && !r.command1.empty()) {
+            return 1;
+        }
+    }
+    *error = databasePath + ": holds no usable profile (none has a name and a command)\n";
+    table = ProfileTable();
+    return 0;
 }
 
 void ReadProfileTable(const IniDocument& database, ProfileTable& table) {

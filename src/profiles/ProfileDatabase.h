@@ -16,7 +16,8 @@ extern const std::string_view kProfileKey;
 
 // Combines every byte with the key in its cycle of eight (the seven characters, then the first
 // once more). The same call scrambles and unscrambles. 1 on success; 0 with the message
-// ("cannot open in-file.\n" or "cannot open or create out-file.\n") in *error otherwise.
+// ("cannot open in-file.\n" or "cannot open or create out-file.\n", then a line naming the file
+// and the reason) in *error otherwise. Only a regular file of at most kReadLimitBytes is read.
 int Unscramble(const std::string& inPath, std::string_view key, const std::string& outPath,
                std::string* error);
 // The same transformation on bytes in memory.
@@ -64,6 +65,10 @@ int ParseIntList(std::string_view value, IntList<N>& list) {
 // 1 on success; 0 with the message to print in *error.
 int LoadProfiles(const std::string& databasePath, const std::string& copyPath, ProfileTable& table,
                  std::string* error);
+// LoadProfiles for start-up: also 0, with a message naming the file, when no profile has both a
+// name and a command (a damaged or foreign file), and the table is then left empty.
+int LoadUsableProfiles(const std::string& databasePath, const std::string& copyPath,
+                       ProfileTable& table, std::string* error);
 
 class IniDocument;
 // The first 64 sections of an unscrambled database, in file order.

@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "FormatPanel.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -29,6 +30,26 @@ constexpr ChoiceKey kChoiceKeys[] = {
 
 int BufferSize(std::size_t chars) {
     return static_cast<int>(chars + 1);
+}
+
+// Only lists the profile has: a position into no list changes nothing anywhere.
+template <std::size_t N>
+void Settle(int32_t& position, const TextList<N>& list) {
+    if (const int n = ListLength(list); n > 0) {
+        position = UsableListIndex(position, n);
+    }
+}
+
+void SettleListPositions(const ProfileRecord& p, ProfileChoice& c) {
+    Settle(c.video_quality, p.video_quality);
+    Settle(c.video_codec, p.video_codec);
+    Settle(c.video_size, p.video_size);
+    Settle(c.video_frame, p.video_frame);
+    Settle(c.video_aspect, p.video_aspect);
+    Settle(c.video_tvtype, p.video_tvtype);
+    Settle(c.audio_quality, p.audio_quality);
+    Settle(c.audio_codec, p.audio_codec);
+    Settle(c.audio_sample, p.audio_sample);
 }
 
 }  // namespace
@@ -61,6 +82,16 @@ void LoadSettings(const std::string& path, const ProfileTable& profiles,
             c.*k.field =
                 file.GetInt(profiles.names[static_cast<std::size_t>(i)], k.key, defChoice.*k.field);
         }
+    }
+}
+
+void SettleStoredChoices(const ProfileTable& profiles, AppSettings& settings,
+                         ProfileChoices& choices) {
+    if (profiles.count() > 0) {
+        settings.OutputFormat = UsableListIndex(settings.OutputFormat, profiles.count());
+    }
+    for (std::size_t i = 0; i < choices.size() && i < profiles.records.size(); ++i) {
+        SettleListPositions(profiles.records[i], choices[i]);
     }
 }
 

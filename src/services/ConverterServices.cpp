@@ -2,7 +2,6 @@
 
 #include "authoring/DvdAuthoring.h"
 #include "authoring/VideoCdAuthoring.h"
-#include "platform/PrivateFolders.h"
 
 ConverterServices::ConverterServices(AppGlobals& globals, Edition edition, ServiceSetup setup,
                                      ServiceAdapters adapters)
@@ -11,7 +10,7 @@ ConverterServices::ConverterServices(AppGlobals& globals, Edition edition, Servi
       setup_(std::move(setup)),
       adapters_(std::move(adapters)),
       enginePath_(EngineProgramPath(setup_.programFolder, edition_.subtitles ? 1 : 0)),
-      script_(GetPrivateTempFolder(globals_.appName), edition_.buyNow),
+      script_(globals_.TempFolder(), edition_.buyNow),
       runner_(*adapters_.prompter, *adapters_.pump, setup_.programName),
       probe_(ProbeContext()),
       batch_(BatchContext()) {
@@ -27,7 +26,7 @@ MediaProbe::Context ConverterServices::ProbeContext() {
     c.notifyWindow = setup_.notifyWindow;
     c.blockName = globals_.blockName;
     c.appTitle = globals_.appTitle;
-    c.tempFolder = GetPrivateTempFolder(globals_.appName);
+    c.tempFolder = globals_.TempFolder();
     c.enginePath = enginePath_;
     c.setPopupText = adapters_.setPopupText;
     c.appendSource = adapters_.appendSource;
@@ -68,7 +67,7 @@ AuthoringContext ConverterServices::Authoring(const std::string& tempFolder) {
     a.programFolder = setup_.programFolder;
     a.outputFolder = adapters_.window->OutputFolder();
     a.tempFolder = tempFolder;
-    a.systemTempFolder = GetPrivateTempFolder(globals_.appName);
+    a.systemTempFolder = globals_.TempFolder();
     a.applicationId = edition_.appName;
     a.publisherId = edition_.company;
     return a;

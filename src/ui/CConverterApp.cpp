@@ -1,11 +1,14 @@
 #include "CConverterApp.h"
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <sstream>
 
 #include "CConverterDlg.h"
 #include "DesktopNotifier.h"
@@ -13,6 +16,7 @@
 #include "QtPrompter.h"
 #include "app/IdentityEdition.h"
 #include "app/Startup.h"
+#include "platform/EndSignals.h"
 #include "platform/PowerOff.h"
 
 bool HasDisplay() {
@@ -41,6 +45,17 @@ int CConverterApp::Run() {
     const Edition edition = ReadIdentityEdition();
     env.runMainWindow = [this, &prompter, &powerOff, &edition](AppGlobals& globals) {
         CConverterDlg dlg(globals, edition, options_.programFolder);
+        // SIGTERM and SIGHUP end the window as Exit does, so nothing is left behind.
+        EndSignals endSignals;
+        std::unique_ptr<QSocketNotifier> ending;
+        if (endSignals.fd() >= 0) {
+            ending = std::make_unique<QSocketNotifier>(endSignals.fd(), QSocketNotifier::Read);
+            QObject::connect(ending.get(), &QSocketNotifier::activated, &dlg, [&endSignals, &dlg] {
+                if (endSignals.Take() != 0) {
+                    dlg.EndOnSignal();
+                }
+            });
+        }
         dlg.SetShutDownComputer([&powerOff] { powerOff.ShutDownComputer(); });
         prompter.SetOwner(&dlg);
         dlg.show();
@@ -58,5 +73,18 @@ int CConverterApp::Run() {
         dlg.exec();
         prompter.SetOwner(nullptr);
     };
-    return RunStartup(env, AppGlobals::Get(), std::cout);
+    std::ostringstream failure;
+    const int code = RunStartup(env, AppGlobals::Get(), failure);
+    std::cout << failure.str() << std::flush;
+    if (code != 0 && !failure.str().empty() && ShowsWindows(QGuiApplication::platformName())) {
+        // A desktop user started it from a menu: standard output goes nowhere they look.
+        const std::string& title = AppGlobals::Get().appTitle;
+        prompter.Show(failure.str(), title.empty() ? "converter" : title, Prompter::Buttons::Ok,
+                      Prompter::Icon::Error);
+    }
+    return code;
+}
+
+bool ShowsWindows(const QString& platformName) {
+    return platformName != "offscreen" && platformName != "minimal";
 }

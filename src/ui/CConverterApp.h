@@ -23,3 +23,6 @@ private:
 
 // True when Qt can reach a screen, or was told to do without one.
 bool HasDisplay();
+class QString;
+// Whether windows of that Qt platform reach a screen someone looks at.
+bool ShowsWindows(const QString& platformName);

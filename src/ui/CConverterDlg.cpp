@@ -133,7 +133,7 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, Edition edition, std::string p
     setWindowIcon(QIcon::fromTheme("video-converter", QFile::exists(icon) ? QIcon(icon) : QIcon()));
 
     if (!sharedMemory_.Create(globals_.blockName, EngineBlock::kSize)) {
-        std::cerr << "converter: cannot create the engine block " << globals_.blockName << "\n";
+        std::cerr << "converter: " << sharedMemory_.error() << "\n";
     }
     port_ = new EnginePort(globals_.blockName, notifyWindow_, this);
     handOver_ = new FileHandOverPort(this);
@@ -477,8 +477,17 @@ void CConverterDlg::AddPaths(const QStringList& paths) {
     AddPaths(bytes);
 }
 
+bool CConverterDlg::EngineBlockReady() {
+    if (engineBlock() != nullptr) {
+        return true;
+    }
+    prompter_.Show("No file can be added or converted: " + sharedMemory_.error() + ".",
+                   globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::Error);
+    return false;
+}
+
 void CConverterDlg::AddPaths(const std::vector<std::string>& paths) {
-    if (paths.empty()) {
+    if (paths.empty() || !EngineBlockReady()) {
         return;
     }
     setEnabled(false);
@@ -733,6 +742,9 @@ void CConverterDlg::DoConvert() {
         services_->batch().RunBatch();  // refuses
         return;
     }
+    if (!EngineBlockReady()) {
+        return;
+    }
     stepFailures_.clear();
     services_->batch().RunBatch();
     if (!services_->batch().failures().empty()) {
@@ -872,18 +884,31 @@ void CConverterDlg::SetHotRow(int row) {
 }
 
 void CConverterDlg::CommitPanel() {
+    std::string path;
+    SaveChoices(&path);
+}
+
+bool CConverterDlg::SaveChoices(std::string* path) {
     globals_.settings.OutputFolder = outputFolder_;
     if (!panel_->Store()) {
-        return;
+        return true;
     }
-    std::string path = globals_.settingsFile.writePath;
-    if (path.empty()) {
-        path = programFolder_ + std::string(kSettingsFileName);
+    *path = globals_.settingsFile.writePath;
+    if (path->empty()) {
+        *path = programFolder_ + std::string(kSettingsFileName);
     } else {
         // The user's configuration folder may not be there yet.
-        MakeFolderPath(GetFolderOfPath(path));
+        MakeFolderPath(GetFolderOfPath(*path));
     }
-    SaveSettings(path, globals_.settings, globals_.profiles, globals_.choices);
+    return SaveSettings(*path, globals_.settings, globals_.profiles, globals_.choices);
+}
+
+void CConverterDlg::SaveChoicesOnExit() {
+    // The last chance to keep them: a failure here (a full disk) is told, not swallowed.
+    if (std::string path; !SaveChoices(&path)) {
+        prompter_.Show(SettingsNotSavedText(path), globals_.appTitle, Prompter::Buttons::Ok,
+                       Prompter::Icon::Warning);
+    }
 }
 
 void CConverterDlg::UpdateTotals() {
@@ -1124,13 +1149,31 @@ void CConverterDlg::showEvent(QShowEvent* event) {
     handOver_->Start(globals_.appName);
 }
 
+void CConverterDlg::EndOnSignal() {
+    ownPrompter_->SetQuiet(true);
+    // Nobody is left to answer an open box or dialog: each is closed as Cancel would.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog != nullptr && dialog != this && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    // A running tool is asked to stop; the batch then ends and the dialog's loop with it.
+    if (EngineBlock* block = engineBlock(); block != nullptr && busy_) {
+        WriteAbortRequest(*block, 1);
+    }
+    handOver_->Stop();
+    SaveChoicesOnExit();
+    done(QDialog::Rejected);
+}
+
 void CConverterDlg::closeEvent(QCloseEvent* event) {
     if (RefuseWhenBusy()) {
         event->ignore();
         return;
     }
     handOver_->Stop();
-    CommitPanel();
+    SaveChoicesOnExit();
     event->accept();
     done(QDialog::Rejected);
 }

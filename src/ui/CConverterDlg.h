@@ -67,6 +67,9 @@ public:
     // What powers the computer off after a batch; none (the default) never does.
     void SetShutDownComputer(std::function<void()> f) { shutDownComputer_ = std::move(f); }
 
+    // A logout or kill: ends as Exit does, without asking, stopping a running tool first.
+    void EndOnSignal();
+
     // The block the tools share with this window; null when it could not be created.
     EngineBlock* engineBlock() const;
     // The number the tools post their messages to.
@@ -188,6 +191,11 @@ private:
     void SelectRow(int row);
     void Show(const std::string& text);
     void BuildLayout();
+    // False, after saying why, when the block the tools need could not be created.
+    bool EngineBlockReady();
+    // The panel's choices into the settings file at *path; false when the file refused them.
+    bool SaveChoices(std::string* path);
+    void SaveChoicesOnExit();
 
     AppGlobals& globals_;
     const Edition edition_;

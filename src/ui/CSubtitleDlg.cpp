@@ -13,6 +13,7 @@
 
 #include "app/Prompter.h"
 #include "platform/PathUtils.h"
+#include "platform/RegularFile.h"
 #include "sources/SubtitleCharsets.h"
 #include "ui/SourceRowsModel.h"
 
@@ -116,6 +117,12 @@ void CSubtitleDlg::accept() {
     if (m_subtitleFile.empty()) {
         prompter_.Show("Please select a subtitle file!", appTitle_, Prompter::Buttons::Ok,
                        Prompter::Icon::None);
+        return;
+    }
+    // A folder or a device would reach FFmpeg only to fail there with a message of its own.
+    if (const std::string why = RegularFileRefusal(m_subtitleFile); !why.empty()) {
+        prompter_.Show("The subtitle file cannot be used:\n" + why, appTitle_,
+                       Prompter::Buttons::Ok, Prompter::Icon::Warning);
         return;
     }
     const int charset = charsetCombo_->currentIndex();

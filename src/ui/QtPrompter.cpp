@@ -1,9 +1,17 @@
 #include "QtPrompter.h"
 
 #include <QMessageBox>
+#include <iostream>
 
 Prompter::Answer QtPrompter::Show(const std::string& text, const std::string& title,
                                   Buttons buttons, Icon icon) {
+    const Answer closed = buttons == Buttons::YesNo
+                              ? Answer::No
+                              : (buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
+    if (quiet_) {
+        std::cerr << title << ": " << text << "\n";
+        return closed;
+    }
     QMessageBox box(owner_);
     box.setText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
     box.setWindowTitle(QString::fromLocal8Bit(title.data(), static_cast<qsizetype>(title.size())));
@@ -49,14 +57,6 @@ Prompter::Answer QtPrompter::Show(const std::string& text, const std::string& ti
         case QMessageBox::Cancel:
             return Answer::Cancel;
         default:
-            switch (buttons) {
-                case Buttons::Ok:
-                    return Answer::Ok;
-                case Buttons::OkCancel:
-                    return Answer::Cancel;
-                case Buttons::YesNo:
-                    return Answer::No;
-            }
-            return Answer::Cancel;
+            return closed;
     }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <sstream>
 
@@ -30,7 +31,9 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
         ::setenv("TMPDIR", temp.path().c_str(), 1);
         WriteFile(program / "app.ini", "[main]\nAppName=Startup Test\n");
-        std::string db = "[Alpha]\nprofile_shortname=generic-avi\n[Beta]\nfile_extname=.mp4\n";
+        std::string db =
+            "[Alpha]\nprofile_shortname=generic-avi\ncommand1=-ovc "
+            "copy\n[Beta]\nfile_extname=.mp4\n";
         ScrambleBytes(db, kProfileKey);
         WriteFile(program / "dsp_data.dll", db);
     }
@@ -70,10 +73,12 @@ TEST_F(StartupTest, LoadsNamesProfilesAndSettingsThenRunsTheWindow) {
     EXPECT_EQ(run.globals.settings.OutputFolder, GetHomeFolder() + "OutputFolder/");
     ASSERT_EQ(run.globals.choices.size(), 2u);
     EXPECT_EQ(run.globals.choices[1].video_size, 2);
-    // The readable copy lives only in the private temp folder, and only while loading.
+    // The readable copy lives only in the instance's own temp folder, and only while loading;
+    // the folder goes when the run ends.
     const std::string privateTemp = GetPrivateTempFolder("Startup Test");
-    ASSERT_EQ(privateTemp.rfind(temp.path(), 0), 0u);
-    EXPECT_FALSE(FileExists(privateTemp + "dsp_datas.bin"));
+    ASSERT_EQ(privateTemp.rfind(runtime.path(), 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(privateTemp));
+    EXPECT_EQ(run.globals.tempFolder, "");
     EXPECT_FALSE(FileExists(program / "ruroroze.dll.tmp"));
 }
 
@@ -144,21 +149,71 @@ TEST_F(StartupTest, AnUnreadableDatabaseEndsWithExitCodeOneBeforeAnyWindow) {
     const Run run = Start(prompter);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.windowRan);
-    EXPECT_EQ(run.out, "cannot open in-file.\n");
+    EXPECT_EQ(run.out, "cannot open in-file.\n" + program / "dsp_data.dll" +
+                           ": No such file or directory\n");
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+TEST_F(StartupTest, ADatabaseWithoutAUsableProfileIsNamed) {
+    std::string db = "[Alpha]\nprofile_shortname=generic-avi\n";
+    ScrambleBytes(db, kProfileKey);
+    WriteFile(program / "dsp_data.dll", db);
+    FakePrompter prompter;
+    const Run run = Start(prompter);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.windowRan);
+    EXPECT_EQ(run.out, program / "dsp_data.dll" +
+                           ": holds no usable profile (none has a name and a command)\n");
+}
+
 TEST_F(StartupTest, ATemporaryFolderPlantedByAnotherShapeIsRefused) {
-    // Someone made the temp folder world-writable: the copy must not be written there.
-    const std::string planted =
-        temp.path() + EncodeFileNameComponent("Startup Test") + "-" + std::to_string(::geteuid());
+    // The temp folder made world-writable: the copy must not be written there.
+    const std::string planted = runtime / ("temp-" + EncodeFileNameComponent("Startup Test"));
     ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
     ::chmod(planted.c_str(), 0777);
     FakePrompter prompter;
     const Run run = Start(prompter);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "cannot open or create out-file.\n");
+    EXPECT_EQ(run.out, "cannot open or create out-file.\n" + planted +
+                           " is not a private folder of this user\n");
     EXPECT_FALSE(run.windowRan);
+}
+
+// Without a runtime folder (a cron or ssh job) the temp folder lives in the shared TMPDIR, where
+// another user could take its name first: the old fixed name, as a folder or a link, no longer
+// blocks the program.
+TEST_F(StartupTest, ASquattersFolderInTheSharedTempFolderDoesNotBlock) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string fixed =
+        temp.path() + EncodeFileNameComponent("Startup Test") + "-" + std::to_string(::geteuid());
+    for (const bool link : {false, true}) {
+        TempDir bait;
+        if (link) {
+            ASSERT_EQ(::symlink(bait.path().c_str(), fixed.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(fixed.c_str(), 0777), 0);
+            ::chmod(fixed.c_str(), 0777);
+        }
+        FakePrompter prompter;
+        std::string tempSeen;
+        StartupEnvironment env;
+        env.programFolder = program.path();
+        env.prompter = &prompter;
+        bool ran = false;
+        env.runMainWindow = [&](AppGlobals& g) {
+            ran = true;
+            tempSeen = g.tempFolder;
+        };
+        std::ostringstream out;
+        AppGlobals globals;
+        EXPECT_EQ(RunStartup(env, globals, out), 0) << out.str();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(tempSeen.rfind(temp.path(), 0), 0u) << tempSeen;
+        EXPECT_EQ(tempSeen.rfind(fixed + "/", 0), std::string::npos) << tempSeen;
+        EXPECT_TRUE(std::filesystem::is_empty(bait.path()));
+        EXPECT_FALSE(FileExists(tempSeen));
+        ASSERT_EQ(link ? ::unlink(fixed.c_str()) : ::rmdir(fixed.c_str()), 0);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "AuthoringFixture.h"
 #include "engine/ArgumentText.h"
 #include "engine/EngineProgress.h"
+#include "platform/PathUtils.h"
 
 namespace {
 
@@ -238,6 +239,46 @@ TEST_F(DvdAuthoringTest, AFailedRunIsAFailureWithAMessage) {
         EXPECT_EQ(Messages(),
                   std::vector<std::string>{"Create DVD image failed!\n" + out / "MyDisc"})
             << k.options;
+    }
+}
+
+// A stopped or failed run used to leave an empty MyDisc/{AUDIO_TS,VIDEO_TS}, so the next run went
+// to MyDisc_1. What it made goes; what stood there before stays.
+TEST_F(DvdAuthoringTest, AFailedOrStoppedRunTakesAwayTheFolderItMade) {
+    MakeFile(Vob(1));
+    const struct {
+        const char* options;
+        bool stop;
+    } cases[] = {
+        {"-fail-when-input-has -o", false},
+        {"-fail-when-input-has -T", false},
+        {"-crash", false},
+        {"-stop-when-input-has -o", true},
+    };
+    for (const auto& k : cases) {
+        TempDir out;
+        c.outputFolder = out.path();
+        ASSERT_TRUE(MakeFolderPath(out / "MyDisc/VIDEO_TS"));
+        WriteFile(out / "MyDisc/VIDEO_TS/VIDEO_TS.IFO", "earlier disc");
+        InstallFakeTool("dvdimage", k.options);
+        window.block().status = EngineBlock::kStatusOk;
+        window.pumps = 0;
+        window.onPump = [&] {
+            if (k.stop && window.pumps == 3) {
+                OnStop(window.prompter(), window.block());
+            }
+        };
+        EXPECT_NE(AuthorDvdImage(c), EngineBlock::kStatusOk) << k.options;
+        EXPECT_EQ(c.imageFolder, out / "MyDisc_1") << k.options;
+        EXPECT_FALSE(FolderExists(out / "MyDisc_1")) << k.options;
+        EXPECT_EQ(ReadFile(out / "MyDisc/VIDEO_TS/VIDEO_TS.IFO"), "earlier disc") << k.options;
+        // So the next run takes the same name again.
+        InstallFakeTool("dvdimage");
+        window.onPump = nullptr;
+        WriteAbortRequest(window.block(), 0);
+        EXPECT_EQ(AuthorDvdImage(c), EngineBlock::kStatusOk) << k.options;
+        EXPECT_EQ(c.imageFolder, out / "MyDisc_1") << k.options;
+        EXPECT_TRUE(FolderExists(out / "MyDisc_1/VIDEO_TS")) << k.options;
     }
 }
 

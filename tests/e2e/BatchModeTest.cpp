@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "platform/InstanceLock.h"
+#include "platform/SharedMemory.h"
 #include "support/DiscImages.h"
 #include "support/MediaTools.h"
 #include "support/ProgramProcess.h"
@@ -234,6 +239,8 @@ TEST_F(BatchModeTest, BadUsageAndFailuresEndWithTheirCodeAndReason) {
          "--tv-type applies to disc profiles only"},
         {{"--batch", "--subtitle-size", "Big", Clip("a.avi")}, 2, "need --subtitle"},
         {{"--batch", "--subtitle", temp / "none.srt", Clip("a.avi")}, 2, "--subtitle: no file"},
+        {{"--batch", "--subtitle", temp.path(), Clip("a.avi")}, 2, "is a folder"},
+        {{"--batch", "--subtitle", "/dev/zero", Clip("a.avi")}, 2, "is not a regular file"},
         {{"--batch", "--profile", "generic-mp4", "--start", "5", Clip("a.avi")},
          1,
          "nothing of it lies between --start and --end (it lasts 00:00:02)"},
@@ -252,6 +259,61 @@ TEST_F(BatchModeTest, BadUsageAndFailuresEndWithTheirCodeAndReason) {
     }
     // The refused file does not stop the others.
     EXPECT_TRUE(fs::exists(out / "b.mp4"));
+}
+
+// A database replaced by a folder threw, a pipe hung in open(), a link to /dev/zero grew until
+// memory ran out, and garbage listed garbage with exit 0: each is refused, naming the file.
+TEST_F(BatchModeTest, ABadProfileDatabaseIsRefusedWithItsName) {
+    const std::string db = program / "dsp_data.dll";
+    std::string garbage;
+    for (int i = 0; i < 4000; ++i) {
+        garbage += static_cast<char>((i * 7919) >> 3);
+    }
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    } shapes[] = {
+        {"a folder", [&] { fs::create_directory(db); }, "is a folder"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(db.c_str(), 0600), 0); }, "is not a regular file"},
+        {"/dev/zero", [&] { fs::create_symlink("/dev/zero", db); }, "is not a regular file"},
+        {"garbage", [&] { WriteFile(db, garbage); }, "holds no usable profile"},
+    };
+    for (const auto& shape : shapes) {
+        fs::remove_all(db);
+        shape.make();
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--list-profiles"},
+              std::vector<std::string>{"--batch", "--output", out.path(), Clip("a.avi")}}) {
+            EXPECT_EQ(Run(args), 1) << shape.what << " " << args[0] << "\n" << Err();
+            EXPECT_NE(Err().find(db + ": " + shape.reason), std::string::npos)
+                << shape.what << " " << args[0] << "\n"
+                << Err();
+            if (args[0] == "--list-profiles") {
+                EXPECT_EQ(Out(), "") << shape.what;
+            }
+        }
+    }
+}
+
+// The engine block cannot be made (its name taken by a folder, as a read-only or full /dev/shm
+// refuses it): the batch says so with the cause.
+TEST_F(BatchModeTest, AnEngineBlockThatCannotBeMadeIsToldWithItsCause) {
+    std::string blockName = appName;
+    std::replace(blockName.begin(), blockName.end(), ' ', '_');
+    const char* const xdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> before = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const std::string name = SharedMemory::SystemName(blockName);
+    before ? ::setenv("XDG_RUNTIME_DIR", before->c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(fs::create_directory("/dev/shm" + name));
+    const int code = Run({"--batch", "--output", out.path(), Clip("a.avi")});
+    fs::remove("/dev/shm" + name);
+    EXPECT_EQ(code, 1) << Err();
+    EXPECT_NE(Err().find("cannot create the engine block " + name + ": File exists"),
+              std::string::npos)
+        << Err();
+    EXPECT_EQ(Err().find("Fail to get output format settings"), std::string::npos) << Err();
 }
 
 // A file the engine fails on is named with its result, and the engine's reason follows on the

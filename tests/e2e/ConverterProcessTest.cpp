@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/InstanceLock.h"
+#include "platform/SharedMemory.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDir.h"
 
@@ -57,6 +59,42 @@ protected:
 
     void Kill(pid_t pid) { KillProgram(pid); }
 
+    // What a window leaves in the runtime folder, in /dev/shm and in its temp space while it runs.
+    std::vector<std::string> Leftovers() const {
+        namespace fs = std::filesystem;
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(runtime.path(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("port-", 0) == 0 || name.rfind("files-", 0) == 0) {
+                found.push_back(name);
+            }
+        }
+        for (const auto& e : fs::directory_iterator(runtime / "temp-Process%20Test", ec)) {
+            found.push_back(e.path().filename().string());
+        }
+        const std::string any = SharedMemory::SystemName("");
+        const std::string blocks = any.substr(1, any.rfind('-'));
+        for (const auto& e : fs::directory_iterator("/dev/shm", ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(blocks, 0) == 0) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+
+    // Until the window is on screen: it then takes the files later starts hand over.
+    bool WaitUntilShown() {
+        for (int i = 0; i < 2000; ++i) {
+            if (std::filesystem::exists(runtime / "files-Process%20Test")) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
     // Watches the process's open files: trying the lock ourselves could win the race and turn
     // the process we wait for into the refused one.
     bool WaitUntilLocked(pid_t pid, const std::string& lockName) {
@@ -90,7 +128,8 @@ TEST_F(ConverterProcessTest, WithoutADisplayItSaysSoAndFails) {
 TEST_F(ConverterProcessTest, AnUnreadableDatabaseEndsWithExitCodeOneAndItsText) {
     std::filesystem::remove(program / "dsp_data.dll");
     EXPECT_EQ(Wait(Start({"--close-when-shown"})), 1);
-    EXPECT_EQ(ReadFile(temp / "stdout"), "cannot open in-file.\n");
+    EXPECT_EQ(ReadFile(temp / "stdout"), "cannot open in-file.\n" + program / "dsp_data.dll" +
+                                             ": No such file or directory\n");
 }
 
 TEST_F(ConverterProcessTest, OneInstanceANameOthersBesideItAndACrashBlocksNothing) {
@@ -110,6 +149,35 @@ TEST_F(ConverterProcessTest, OneInstanceANameOthersBesideItAndACrashBlocksNothin
     Kill(first);  // dies holding the lock
     SetAppName("Process Test");
     EXPECT_EQ(Wait(Start({"--close-when-shown"})), 0) << ReadFile(temp / "stderr");
+}
+
+// A logout (SIGHUP) or a kill (SIGTERM) left the engine block in /dev/shm and the port socket in
+// the runtime folder; both now end the window as Exit does.
+TEST_F(ConverterProcessTest, TermAndHangUpEndTheWindowAndLeaveNothing) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        const pid_t pid = Start({});
+        ASSERT_TRUE(WaitUntilShown()) << ReadFile(temp / "stderr");
+        EXPECT_FALSE(Leftovers().empty());
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const std::optional<int> code = Wait(pid, 30s);
+        if (!code) {
+            Kill(pid);
+        }
+        EXPECT_EQ(code, 0) << signal << "\n" << ReadFile(temp / "stderr");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << signal << "\n"
+                                                           << ReadFile(temp / "stderr");
+    }
+}
+
+// What a window killed outright leaves is swept by the next start.
+TEST_F(ConverterProcessTest, TheNextStartSweepsWhatAKilledWindowLeft) {
+    const pid_t pid = Start({});
+    ASSERT_TRUE(WaitUntilShown()) << ReadFile(temp / "stderr");
+    Kill(pid);
+    const std::vector<std::string> left = Leftovers();
+    EXPECT_GE(left.size(), 3u) << "port, hand-over socket, temp folder, block";
+    EXPECT_EQ(Wait(Start({"--close-when-shown"})), 0) << ReadFile(temp / "stderr");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 }  // namespace

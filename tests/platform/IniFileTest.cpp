@@ -159,10 +159,8 @@ TEST(IniDocumentTest, GetIntReadsALeadingNumberAndSaturates) {
         {"12 34", 12},
         {"\"99\"", 99},
         {"abc", 0},
-        {"", 0},
         {"-", 0},
         {"+-3", 0},
-        {"0x1F", 0},
         {"2147483647", INT32_MAX},
         {"2147483648", INT32_MAX},
         {"4294967296", INT32_MAX},
@@ -181,6 +179,80 @@ TEST(IniDocumentTest, GetIntReadsALeadingNumberAndSaturates) {
     const IniDocument doc("[s]\nk=1\n");
     EXPECT_EQ(doc.GetInt("s", "missing", -555), -555);
     EXPECT_EQ(doc.GetInt("other", "k", 31), 31);
+}
+
+// Where the reader follows the system's functions (answers recorded from them).
+TEST(IniDocumentTest, GetIntReadsHexadecimalAndEmptyAsDefault) {
+    const struct {
+        const char* value;
+        int32_t expected;
+    } cases[] = {
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"  0x10  ", 16},
+        {"-0x10", -16},
+        {"+0x10", 16},
+        {"0x", 0},
+        {"0xg", 0},
+        {"0x1Fz", 31},
+        {"0x7FFFFFFF", INT32_MAX},
+        {"0x80000000", INT32_MAX},
+        {"0xFFFFFFFFFFFFFFFFFF", INT32_MAX},
+        {"-0x80000000", INT32_MIN},
+        {"-0xFFFFFFFFFF", INT32_MIN},
+        {"00x10", 0},
+        {"x10", 0},
+        {"", -555},
+        {"   ", -555},
+        {"\"\"", -555},
+    };
+    for (const auto& c : cases) {
+        const IniDocument doc(std::string("[s]\nk=") + c.value + "\n");
+        EXPECT_EQ(doc.GetInt("s", "k", -555), c.expected) << c.value;
+    }
+}
+
+TEST(IniDocumentTest, DefaultLosesItsTrailingBlanks) {
+    const IniDocument doc("[s]\nk=v  \n");
+    EXPECT_EQ(Get(doc, "s", "missing", "default  "), "default");
+    EXPECT_EQ(Get(doc, "s", "missing", "  default \t "), "  default");
+    EXPECT_EQ(Get(doc, "s", "missing", "   "), "");
+    EXPECT_EQ(Get(doc, "s", "k", "default  "), "v");
+}
+
+TEST(IniDocumentTest, HeaderEndsAtItsLastBracket) {
+    const IniDocument doc(
+        "[a]b]\n"
+        "x=1\n"
+        "[open\n"
+        "y=2\n"
+        "[c] ; note]\n"
+        "z=3\n");
+    EXPECT_EQ(doc.SectionNames(), (std::vector<std::string>{"a]b", "c] ; note"}));
+    EXPECT_EQ(Get(doc, "a]b", "x"), "1");
+    // The line without ']' is no header: what follows still belongs to the section above.
+    EXPECT_EQ(Get(doc, "a]b", "y"), "2");
+    EXPECT_EQ(Get(doc, "open", "y"), "<none>");
+    EXPECT_EQ(Get(doc, "c] ; note", "z"), "3");
+    EXPECT_EQ(Get(doc, "a", "x"), "<none>");
+}
+
+TEST(IniDocumentTest, LoneCrEndsALine) {
+    const std::string texts[] = {
+        "[s]\rk=1\rj=2\r",
+        "[s]\r\nk=1\rj=2\n",
+        "[s]\nk=1\r\nj=2\r",
+    };
+    for (const auto& text : texts) {
+        const IniDocument doc(text);
+        EXPECT_EQ(doc.SectionNames(), (std::vector<std::string>{"s"})) << text;
+        EXPECT_EQ(doc.GetInt("s", "k", -1), 1) << text;
+        EXPECT_EQ(doc.GetInt("s", "j", -1), 2) << text;
+        // What is saved reads back the same.
+        const IniDocument again(doc.ToText());
+        EXPECT_EQ(again.GetInt("s", "j", -1), 2) << text;
+        EXPECT_EQ(again.ToText(), doc.ToText()) << text;
+    }
 }
 
 TEST(IniDocumentTest, ReplacingAValueKeepsEverythingElse) {
@@ -231,6 +303,8 @@ TEST(IniDocumentTest, NewSectionGoesAtTheEnd) {
     EXPECT_EQ(Get(reread, "fresh", "key"), "Value");
     EXPECT_EQ(reread.SectionNames(), (std::vector<std::string>{"a", "Fresh"}));
     EXPECT_EQ(text.substr(text.find("[Fresh]")), "[Fresh]\nKey=Value\n");
+    // Appended right after the last line, with no blank line of its own.
+    EXPECT_EQ(text, before + "[Fresh]\nKey=Value\n");
 
     IniDocument empty;
     ASSERT_TRUE(empty.SetString("s", "k", "v"));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,6 +163,8 @@ class TmpDirTest : public ::testing::Test {
 protected:
     TempDir base_;
     ScopedEnv tmpdir_{"TMPDIR", base_.path().c_str()};
+    // As for a cron or ssh job: no runtime folder, so the temp folder lives under TMPDIR.
+    ScopedEnv noRuntime_{"XDG_RUNTIME_DIR", nullptr};
 };
 
 TEST_F(TmpDirTest, PrivateTempFolderIsMadePrivateUnderTmpDir) {
@@ -197,25 +200,93 @@ TEST_F(TmpDirTest, TmpDirWithoutTrailingSlash) {
     EXPECT_TRUE(StatusOf(folder).dir);
 }
 
-TEST_F(TmpDirTest, PrivateTempFolderRefusesALooseFolderOrALink) {
+TEST_F(TmpDirTest, PrivateTempFolderNeverUsesALooseFolderOrALink) {
     const std::string place = WithoutSlash(GetPrivateTempFolder("app"));
     ASSERT_FALSE(place.empty());
     ASSERT_EQ(::rmdir(place.c_str()), 0);
 
     ASSERT_NO_FATAL_FAILURE(MakeFolder(place, 0777));
-    EXPECT_EQ(GetPrivateTempFolder("app"), "");
+    std::string folder = GetPrivateTempFolder("app");
+    EXPECT_NE(WithoutSlash(folder), place);
+    EXPECT_EQ(StatusOf(folder).mode, 0700u);
     EXPECT_EQ(StatusOf(place).mode, 0777u);
     ASSERT_EQ(::rmdir(place.c_str()), 0);
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
 
     TempDir elsewhere;
     ASSERT_EQ(::symlink(WithoutSlash(elsewhere.path()).c_str(), place.c_str()), 0);
-    EXPECT_EQ(GetPrivateTempFolder("app"), "");
+    folder = GetPrivateTempFolder("app");
+    EXPECT_NE(WithoutSlash(folder), place);
+    EXPECT_FALSE(StatusOf(WithoutSlash(folder)).link);
     EXPECT_TRUE(StatusOf(place).link);
     ASSERT_EQ(::unlink(place.c_str()), 0);
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
 
     WriteFile(place, "not a folder");
-    EXPECT_EQ(GetPrivateTempFolder("app"), "");
+    folder = GetPrivateTempFolder("app");
+    EXPECT_NE(WithoutSlash(folder), place);
+    EXPECT_TRUE(StatusOf(folder).dir);
     EXPECT_EQ(ReadFile(place), "not a folder");
+}
+
+// Another local user who creates the folder's name first (a folder or a link) used to block the
+// program: the name is no longer predictable, and what others plant is passed over.
+TEST_F(TmpDirTest, ASquattersFolderOrLinkDoesNotBlock) {
+    const std::string uid = std::to_string(::geteuid());
+    const std::string oldFixed = base_ / ("app-" + uid);
+    TempDir bait;
+    ASSERT_NO_FATAL_FAILURE(MakeFolder(oldFixed, 0777));
+    ASSERT_EQ(
+        ::symlink(WithoutSlash(bait.path()).c_str(), (base_ / ("app-" + uid + ".AAAAAA")).c_str()),
+        0);
+    ASSERT_NO_FATAL_FAILURE(MakeFolder(base_ / ("app-" + uid + ".BBBBBB"), 0777));
+    WriteFile(base_ / ("app-" + uid + ".CCCCCC"), "planted");
+    if (::geteuid() == 0) {
+        ASSERT_NO_FATAL_FAILURE(MakeFolder(base_ / ("app-" + uid + ".DDDDDD"), 0700));
+        ASSERT_EQ(::chown((base_ / ("app-" + uid + ".DDDDDD")).c_str(), 65534, 65534), 0);
+    }
+    std::string why = "untouched";
+    const std::string folder = GetPrivateTempFolder("app", &why);
+    ASSERT_FALSE(folder.empty()) << why;
+    EXPECT_EQ(why, "untouched");
+    for (const char* planted : {"", ".AAAAAA", ".BBBBBB", ".CCCCCC", ".DDDDDD"}) {
+        EXPECT_NE(folder, base_ / ("app-" + uid + planted + "/")) << planted;
+    }
+    const Status s = StatusOf(WithoutSlash(folder));
+    EXPECT_TRUE(s.dir && !s.link);
+    EXPECT_EQ(s.mode, 0700u);
+    EXPECT_EQ(s.owner, ::geteuid());
+    EXPECT_EQ(StatusOf(oldFixed).mode, 0777u);
+    EXPECT_EQ(ReadFile(base_ / ("app-" + uid + ".CCCCCC")), "planted");
+    EXPECT_TRUE(std::filesystem::is_empty(bait.path()));
+    // Found again, not made anew, by the next start.
+    EXPECT_EQ(GetPrivateTempFolder("app"), folder);
+}
+
+TEST(PrivateTempFolderTest, LivesInAPrivateRuntimeFolder) {
+    TempDir tmp, sessionA, sessionB;
+    ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+    std::string a, b;
+    {
+        ScopedEnv xdg("XDG_RUNTIME_DIR", sessionA.path().c_str());
+        a = GetPrivateTempFolder("app");
+    }
+    {
+        ScopedEnv xdg("XDG_RUNTIME_DIR", sessionB.path().c_str());
+        b = GetPrivateTempFolder("app");
+    }
+    EXPECT_EQ(a, sessionA / "temp-app/");
+    EXPECT_EQ(b, sessionB / "temp-app/");
+    EXPECT_EQ(StatusOf(a).mode, 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+
+    // Only this user's own programs can put something there; it is refused, never repaired.
+    ScopedEnv xdg("XDG_RUNTIME_DIR", sessionA.path().c_str());
+    WriteFile(sessionA / "temp-other", "x");
+    std::string why;
+    EXPECT_EQ(GetPrivateTempFolder("other", &why), "");
+    EXPECT_EQ(why, sessionA / "temp-other is not a private folder of this user");
+    EXPECT_EQ(ReadFile(sessionA / "temp-other"), "x");
 }
 
 TEST(RuntimeFolderTest, HonoursAPrivateXdgRuntimeDir) {

@@ -1,11 +1,14 @@
 #include "profiles/ProfileDatabase.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/PathUtils.h"
+#include "platform/RegularFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -57,10 +60,11 @@ TEST(ScrambleTest, ReportsTheFileItCannotOpen) {
     TempDir dir;
     std::string error;
     EXPECT_EQ(Unscramble(dir / "missing", kProfileKey, dir / "out", &error), 0);
-    EXPECT_EQ(error, "cannot open in-file.\n");
+    EXPECT_EQ(error, "cannot open in-file.\n" + dir / "missing" + ": No such file or directory\n");
     WriteFile(dir / "in", "x");
     EXPECT_EQ(Unscramble(dir / "in", kProfileKey, dir / "no/such/folder/out", &error), 0);
-    EXPECT_EQ(error, "cannot open or create out-file.\n");
+    EXPECT_EQ(error, "cannot open or create out-file.\n" + dir / "no/such/folder/out" +
+                         ": No such file or directory\n");
 }
 
 TEST(ListSyntaxTest, TextLists) {
@@ -239,10 +243,79 @@ TEST(LoadProfilesTest, UnreadableDatabaseOrUnwritableCopyFails) {
     ProfileTable table;
     std::string error;
     EXPECT_EQ(LoadProfiles(dir / "dsp_data.dll", dir / "dsp_datas.bin", table, &error), 0);
-    EXPECT_EQ(error, "cannot open in-file.\n");
+    EXPECT_EQ(error.rfind("cannot open in-file.\n" + dir / "dsp_data.dll" + ": ", 0), 0u) << error;
     WriteFile(dir / "dsp_data.dll", Scrambled("[A]\n"));
     EXPECT_EQ(LoadProfiles(dir / "dsp_data.dll", dir / "gone/dsp_datas.bin", table, &error), 0);
-    EXPECT_EQ(error, "cannot open or create out-file.\n");
+    EXPECT_EQ(error.rfind("cannot open or create out-file.\n" + dir / "gone/dsp_datas.bin", 0), 0u)
+        << error;
+}
+
+// A database replaced by something that is no file, or is far too large, is refused before it
+// is read: a folder threw, a pipe hung in open(), /dev/zero grew until memory ran out.
+TEST(LoadProfilesTest, OnlyARegularFileOfSaneSizeIsRead) {
+    TempDir dir;
+    ASSERT_TRUE(MakeFolderPath(dir / "folder"));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
+    WriteFile(dir / "big", "");
+    ASSERT_EQ(::truncate((dir / "big").c_str(), static_cast<off_t>(kReadLimitBytes) + 1), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"folder", "is a folder"},
+        {"fifo", "is not a regular file"},
+        {"zero", "is not a regular file"},
+        {"big", "is too large"},
+    };
+    for (const auto& c : cases) {
+        ProfileTable table;
+        std::string error;
+        EXPECT_EQ(LoadProfiles(dir / c.name, dir / "copy.bin", table, &error), 0) << c.name;
+        EXPECT_EQ(
+            error.rfind(std::string("cannot open in-file.\n") + dir / c.name + ": " + c.reason, 0),
+            0u)
+            << error;
+        EXPECT_FALSE(FileExists(dir / "copy.bin")) << c.name;
+    }
+}
+
+TEST(LoadUsableProfilesTest, ADatabaseWithoutAUsableProfileIsNamed) {
+    std::string random;
+    uint32_t seed = 777;
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        random += static_cast<char>(seed >> 16);
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        bool usable;
+    } cases[] = {
+        {"empty", "", false},
+        {"random bytes", random, false},
+        {"no command", "[Only]\nfile_extname=.mp4\n", false},
+        {"empty command", "[Only]\ncommand1=\n", false},
+        {"no name", "[]\ncommand1=-ovc copy\n", false},
+        {"one usable among bad", "[Bad]\nx=1\n[Good]\ncommand1=-ovc copy\n", true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "dsp_data.dll", Scrambled(c.text));
+        ProfileTable table;
+        std::string error;
+        const int ok = LoadUsableProfiles(dir / "dsp_data.dll", dir / "copy.bin", table, &error);
+        EXPECT_EQ(ok, c.usable ? 1 : 0) << c.what;
+        if (c.usable) {
+            EXPECT_EQ(table.count(), 2) << c.what;
+        } else {
+            EXPECT_EQ(error, dir / "dsp_data.dll" +
+                                 ": holds no usable profile (none has a name and a command)\n")
+                << c.what;
+            EXPECT_EQ(table.count(), 0) << c.what;
+        }
+        EXPECT_FALSE(FileExists(dir / "copy.bin")) << c.what;
+    }
 }
 
 TEST(ReadSectionNamesTest, FileOrderAndTheEmptyFile) {

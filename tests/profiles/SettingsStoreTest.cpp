@@ -80,8 +80,8 @@ TEST(SettingsStoreTest, FirstSaveWritesEveryKeyInItsOrder) {
         "[main]",         "OutputFolder=/out/", "AddFilesInitDir=/in/", "DecodeEngine=0",
         "OutputFormat=0", "CPUUsage=0",         "DiscLabel=MyDisc",     "Volume=8",
         "DVDChapter=2",   "psp_id=1",           "pspavc_id=1"};
+    // Each new section follows the last line, as the system's functions append it.
     for (const char* name : {"Alpha", "Beta"}) {
-        expected.push_back("");
         expected.push_back(std::string("[") + name + "]");
         const bool beta = std::string(name) == "Beta";
         for (const std::string kv :
@@ -192,6 +192,35 @@ TEST(SettingsStoreTest, BadValuesAreAnsweredNotCrashedOn) {
     EXPECT_EQ(ch[0].custom_width, INT32_MAX);
 }
 
+// OutputFormat=99999 opened on "More Output Formats..." with empty lists, and a codec position
+// of -1 reached the engine as "vcodec:" with nothing after it.
+TEST(SettingsStoreTest, OutOfRangeStoredPositionsFallBackToTheFirstEntry) {
+    ProfileTable t = Table({"A", "B"});
+    t.records[0].video_codec[0] = "mpeg4";
+    t.records[0].video_codec[1] = "h264";
+    t.records[0].audio_sample[0] = "44100";
+    const struct {
+        int32_t outputFormat, codec, sample;
+        int32_t expectedFormat, expectedCodec, expectedSample;
+    } cases[] = {
+        {1, 1, 0, 1, 1, 0},         {99999, 2, 1, 0, 0, 0},     {-1, -1, -1, 0, 0, 0},
+        {2, INT32_MAX, 0, 0, 0, 0}, {INT32_MIN, 0, 7, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        AppSettings s;
+        s.OutputFormat = c.outputFormat;
+        ProfileChoices ch(2);
+        ch[0].video_codec = c.codec;
+        ch[0].audio_sample = c.sample;
+        ch[1].video_codec = -5;  // B has no codec list: nothing to fall back to
+        SettleStoredChoices(t, s, ch);
+        EXPECT_EQ(s.OutputFormat, c.expectedFormat) << c.outputFormat;
+        EXPECT_EQ(ch[0].video_codec, c.expectedCodec) << c.codec;
+        EXPECT_EQ(ch[0].audio_sample, c.expectedSample) << c.sample;
+        EXPECT_EQ(ch[1].video_codec, -5);
+    }
+}
+
 TEST(SettingsStoreTest, ChoicesFollowTheProfileNameAndTheSelectionTheIndex) {
     TempDir dir;
     AppSettings s;
@@ -237,7 +266,7 @@ TEST(SettingsStoreTest, WriteIntSettingWritesOneKey) {
     WriteFile(dir / "ruroroze.dll", "[main]\nVolume=3\n");
     EXPECT_TRUE(WriteIntSetting(dir / "ruroroze.dll", "main", "volume", -4));
     EXPECT_TRUE(WriteIntSetting(dir / "ruroroze.dll", "Alpha", "showprofile", 0));
-    EXPECT_EQ(ReadFile(dir / "ruroroze.dll"), "[main]\nVolume=-4\n\n[Alpha]\nshowprofile=0\n");
+    EXPECT_EQ(ReadFile(dir / "ruroroze.dll"), "[main]\nVolume=-4\n[Alpha]\nshowprofile=0\n");
 }
 
 }  // namespace

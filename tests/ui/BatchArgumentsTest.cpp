@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <sstream>
 
 #include "app/AppGlobals.h"
 #include "app/AppNames.h"
 #include "cli/BatchChoices.h"
 #include "identity/ZorAdo.h"
+#include "platform/InstanceTempFolder.h"
 #include "profiles/AdvancedChoices.h"
 #include "profiles/ProfileDatabase.h"
 #include "profiles/SettingsStore.h"
@@ -53,6 +56,25 @@ class BatchArgumentsTest : public QObject {
                "channels=2,fps=25,vcodec=mpeg4,acodec=mp3 -write-output -record " +
                record;
     }
+    // Each run writes its test encodes and scripts in a temp folder of its own, named after its
+    // process: the records name it alike, with the length line before it.
+    static std::string WithoutInstanceFolder(const std::string& record) {
+        static const std::regex instance(R"(^(.*/temp-[^/]*/)[0-9]+-[0-9]+/(.*)$)");
+        std::vector<std::string> lines;
+        std::istringstream in(record);
+        for (std::string line; std::getline(in, line);) {
+            if (std::smatch m; !lines.empty() && std::regex_match(line, m, instance)) {
+                line = m[1].str() + "<instance>/" + m[2].str();
+                lines.back() = std::to_string(line.size());
+            }
+            lines.push_back(line);
+        }
+        std::string out;
+        for (const std::string& line : lines) {
+            out += line + "\n";
+        }
+        return out;
+    }
     void Clear(const std::string& folder) {
         for (const auto& e : fs::directory_iterator(folder)) {
             fs::remove_all(e.path());
@@ -70,6 +92,8 @@ class BatchArgumentsTest : public QObject {
         QVERIFY(globals.settings.OutputFormat >= 0);
         qputenv("FAKE_TOOL_OPTIONS", QByteArray::fromStdString(ToolOptions(windowRecord)));
         {
+            const InstanceTempFolder instance(globals.appName);
+            globals.tempFolder = instance.path();
             CConverterDlg dlg(globals, program.path());
             dlg.SetPrompter(&prompter);
             dlg.show();
@@ -84,6 +108,7 @@ class BatchArgumentsTest : public QObject {
                        globals.choices[static_cast<std::size_t>(globals.settings.OutputFormat)],
                        globals.settings);
             dlg.OnConvert();
+            globals.tempFolder.clear();
         }
         qunsetenv("FAKE_TOOL_OPTIONS");
         // The batch mode must not lean on what the window saved.
@@ -108,7 +133,8 @@ class BatchArgumentsTest : public QObject {
             KillProgram(pid);
         }
         QVERIFY2(code.has_value(), c.name);
-        const std::string window = ReadFile(windowRecord), batch = ReadFile(batchRecord);
+        const std::string window = WithoutInstanceFolder(ReadFile(windowRecord));
+        const std::string batch = WithoutInstanceFolder(ReadFile(batchRecord));
         // Identification of each clip, then at least the conversions.
         QVERIFY2(
             std::count(window.begin(), window.end(), '\n') >= static_cast<long>(2 * c.clips.size()),

@@ -278,7 +278,15 @@ private slots:
         ::shm_unlink(block.c_str());
         QCOMPARE(created, 0);
         QVERIFY(stillTheirs);
-        QCOMPARE(tempFolder, std::string());
+        // The stranger's folder is passed over, and no longer blocks the program either.
+        QVERIFY(!tempFolder.empty());
+        QVERIFY(tempFolder.rfind(folder + "/", 0) != 0);
+        QVERIFY(::lstat(tempFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(st.st_mode & 077, 0u);
+        QVERIFY(::lstat(folder.c_str(), &st) == 0 && st.st_uid == kNobody);
+        QVERIFY(fs::is_empty(folder));
+        fs::remove(folder);
     }
 };
 

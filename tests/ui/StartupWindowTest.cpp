@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,6 +47,33 @@ private slots:
         qputenv("TMPDIR", QByteArray::fromStdString(temp.path()));
         std::filesystem::copy_file(PROGRAM_DIR "/dsp_data.dll", program / "dsp_data.dll");
         WriteFile(program / "app.ini", "[main]\nAppName=Window Test\n");
+    }
+
+    // A logout (SIGHUP) or a kill (SIGTERM) used to end the window on the spot, its block and
+    // sockets left behind; it now ends as Exit does, even while a box waits for an answer.
+    void termAndHangUpEndTheWindowAsExitDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void termAndHangUpEndTheWindowAsExitDoes() {
+        QFETCH(int, signal);
+        std::filesystem::remove(program / "ruroroze.dll");
+        bool boxClosed = false;
+        const auto watch = WhenShown<CConverterDlg>([&](CConverterDlg* dlg) {
+            QTimer::singleShot(50, [signal] { ::raise(signal); });
+            QMessageBox::information(dlg, "Window Test", "waiting for an answer");
+            boxClosed = true;
+        });
+        const int code = CConverterApp({program.path(), false}).Run();
+        QCOMPARE(code, 0);
+        QVERIFY(boxClosed);
+        QVERIFY(std::filesystem::exists(program / "ruroroze.dll"));
+        for (const auto& e : std::filesystem::directory_iterator(runtime.path())) {
+            const std::string name = e.path().filename().string();
+            QVERIFY2(name.rfind("port-", 0) != 0 && name.rfind("files-", 0) != 0, name.c_str());
+        }
+        QVERIFY(std::filesystem::is_empty(runtime / "temp-Window%20Test"));
     }
 
     void mainWindowIsTitledAndClosesThroughItsCloseBox() {

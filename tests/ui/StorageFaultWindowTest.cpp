@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 
 #include "app/AppGlobals.h"
 #include "platform/IniFile.h"
+#include "platform/SharedMemory.h"
 #include "profiles/SettingsStore.h"
 #include "support/MediaTools.h"
 #include "support/TempDir.h"
@@ -245,6 +248,48 @@ private slots:
         dlg->CommitPanel();
         QCOMPARE(ReadIniString(file, "main", "OutputFolder", "", 1024), media / "chosen/");
         QCOMPARE(ReadIniInt(file, "main", "OutputFormat", -1), globals.settings.OutputFormat);
+    }
+
+    // The engine block cannot be made (here its name is taken by a folder, as a read-only or full
+    // /dev/shm refuses it): adding a file wrote into a null block and crashed the window. The
+    // cause is told and nothing is probed.
+    void anEngineBlockThatCannotBeMadeIsToldNotWrittenThrough() {
+        const std::string taken = "/dev/shm" + SharedMemory::SystemName(globals.blockName);
+        QVERIFY(fs::create_directory(taken));
+        Open(program.path(), media / "first/");
+        fs::remove(taken);
+        QVERIFY(dlg->engineBlock() == nullptr);
+        dlg->AddPaths(QStringList{QString::fromStdString(media / "small.avi")});
+        dlg->OnConvert();
+        QCOMPARE(dlg->rows()->rowCount(), 0);
+        const std::string said =
+            "No file can be added or converted: cannot create the engine "
+            "block " +
+            SharedMemory::SystemName(globals.blockName) + ": File exists.";
+        QCOMPARE(w.Texts(), (std::vector<std::string>{said, said}));
+    }
+
+    // A save that fails as the window closes (the disk full: a file-size limit) used to fail in
+    // silence; it is told, and the old file stays whole.
+    void aSettingsSaveThatFailsOnExitIsToldAndTheOldFileStays() {
+        TempDir folder;
+        const std::string file = folder / std::string(kSettingsFileName);
+        const std::string old = "[main]\nOutputFolder=/earlier/\n" + std::string(200, ';') + "\n";
+        WriteFile(file, old);
+        Open(folder.path(), media / "first/");
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit tight = before;
+        tight.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+        dlg->close();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(w.Texts(), std::vector<std::string>{SettingsNotSavedText(file)});
+        QCOMPARE(ReadFile(file), old);
+        QCOMPARE(FolderEntries(folder.path()),
+                 std::vector<std::string>{std::string(kSettingsFileName)});
     }
 };
 

@@ -136,6 +136,28 @@ private slots:
         QCOMPARE(dlg->m_codePage, std::string());
     }
 
+    // A folder or a device reached FFmpeg, which failed with "Error reinitializing filters!".
+    void aFolderOrDeviceAsSubtitleIsRefusedUpFront_data() {
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << QString::fromStdString(media / "subs")
+                                << "is a folder, not a file";
+        QTest::newRow("device") << "/dev/zero"
+                                << "is not a regular file (a device, pipe or socket)";
+    }
+    void aFolderOrDeviceAsSubtitleIsRefusedUpFront() {
+        QFETCH(QString, subtitle);
+        QFETCH(QString, reason);
+        fs::create_directories(media / "subs");
+        auto dlg = Open(0, 4, subtitle.toStdString());
+        dlg->accept();
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(prompter.shown.size(), size_t(1));
+        QCOMPARE(prompter.shown[0].text, "The subtitle file cannot be used:\n" +
+                                             subtitle.toStdString() + ": " + reason.toStdString());
+        QCOMPARE(prompter.shown[0].title, std::string("Sub Test"));
+    }
+
     void missingFontsAskForAnotherCharset() {
         auto dlg = Open(6, 4, media / "clip.srt");
         dlg->accept();

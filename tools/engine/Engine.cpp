@@ -163,7 +163,9 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
         PostPortMessage(blockName, block.notifyWindow, {kEngineProgressMessage, 0, value});
     };
     const int status = RunConversion(job, output, hooks, &error);
-    if (status != EngineBlock::kStatusOk && status != EngineBlock::kStatusStopped) {
+    if (status == EngineBlock::kStatusOk) {
+        SetOutputPath(block, output.finalPath());
+    } else if (status != EngineBlock::kStatusStopped) {
         if (request.subtitle && asked.subtitle && request.subtitle->file != asked.subtitle->file) {
             // The user knows their subtitle file, not the engine's UTF-8 copy of it.
             const std::string& copy = request.subtitle->file;

@@ -19,6 +19,7 @@ bool OutputFile::Reserve(std::string* error) {
         *error = "no output file name";
         return false;
     }
+    // Taken when the run starts: refused at once. Taken during the run: Commit gives way.
     if (PathTaken(path_)) {
         *error = "the output file already exists: " + path_;
         return false;
@@ -39,13 +40,21 @@ bool OutputFile::Commit(std::string* error) {
         *error = "no output was written";
         return false;
     }
+    // Another run may have taken the name meanwhile (batches side by side into one folder):
+    // the output then takes the next free name, as the window numbers names.
+    std::string target = path_;
     std::string why;
-    const MoveOutcome moved = MoveIntoPlace(temporary_, path_, &why);
+    MoveOutcome moved = MoveIntoPlace(temporary_, target, &why);
+    for (int tries = 0; moved == MoveOutcome::Taken && tries < 10000; ++tries) {
+        target = NextFreeOutputName(target);
+        moved = MoveIntoPlace(temporary_, target, &why);
+    }
     if (moved != MoveOutcome::Moved) {
         *error = moved == MoveOutcome::Taken ? "the output file appeared meanwhile: " + path_
                                              : "cannot move the output into place: " + why;
         return false;
     }
+    finalPath_ = target;
     reserved_ = false;
     return true;
 }

@@ -3,7 +3,8 @@
 #include <string>
 
 // The output of a run: written under a temporary name beside it, moved to its name only when
-// complete and only if nothing stands there, removed in every other case.
+// complete, never over anything: when the name was taken meanwhile (a dangling link counts),
+// the next free one in the window's numbering is taken. Removed in every other case.
 class OutputFile {
 public:
     explicit OutputFile(std::string path);
@@ -19,13 +20,16 @@ public:
     bool Reserve(std::string* error);
     const std::string& temporaryPath() const { return temporary_; }
     const std::string& path() const { return path_; }
-    // Moves the temporary file to the output name without replacing anything.
+    // Moves the temporary file to the output name, or the next free one, replacing nothing.
     bool Commit(std::string* error);
+    // Where Commit put the output; empty before.
+    const std::string& finalPath() const { return finalPath_; }
     // Removes the temporary file unless committed.
     void Discard();
 
 private:
     std::string path_;
     std::string temporary_;
+    std::string finalPath_;
     bool reserved_ = false;
 };

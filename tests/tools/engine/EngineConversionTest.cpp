@@ -108,6 +108,28 @@ TEST(EngineConversion, ProgressWithoutTotalFromTheWindow) {
     }
 }
 
+// Batches side by side into one folder lost conversions with "the output file appeared
+// meanwhile": the name taken during the run now gives way, and the block tells where it went.
+TEST(EngineConversion, ANameTakenDuringTheRunGivesWayAndIsReported) {
+    TempDir dir;
+    // Long enough that the names are taken well before the end.
+    MakeClip(dir / "in.mp4", 20);
+    FakeWindow w;
+    w.Prepare(1, 0, 20);
+    ASSERT_TRUE(w.Start(ConvertArguments(dir / "in.mp4", dir / "out.avi")));
+    ASSERT_TRUE(w.WaitForProgress(30000));
+    WriteFile(dir / "out.avi", "another batch's");
+    ASSERT_EQ(::symlink("nowhere", (dir / "out_1.avi").c_str()), 0);
+    EXPECT_EQ(w.Wait(), 0);
+    EXPECT_EQ(w.block().status, EngineBlock::kStatusOk);
+    EXPECT_EQ(OutputPathOf(w.block()), dir / "out_2.avi");
+    EXPECT_EQ(ReadFile(dir / "out.avi"), "another batch's");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "out_1.avi"));
+    EXPECT_EQ(ProbeEntries(dir / "out_2.avi", "stream=codec_name"), "mpeg4\nmp3\n");
+    EXPECT_EQ(Leftovers(dir, {"in.mp4", "out.avi", "out_1.avi", "out_2.avi"}),
+              std::vector<std::string>{});
+}
+
 TEST(EngineConversion, NeverOverwritesAnExistingOutput) {
     TempDir dir;
     MakeClip(dir / "in.mp4", 1);

@@ -690,12 +690,14 @@ TEST(OutputFile, CommitNeverReplacesAndDiscardCleansUp) {
         OutputFile out(dir / "a.mp4");
         ASSERT_TRUE(out.Reserve(&error)) << error;
         WriteFile(out.temporaryPath(), "new");
-        // Something appears under the name while the run goes on.
+        // Something appears under the name while the run goes on: the output gives way.
         WriteFile(dir / "a.mp4", "theirs");
-        EXPECT_FALSE(out.Commit(&error));
-        EXPECT_NE(error.find("appeared"), std::string::npos) << error;
+        EXPECT_TRUE(out.Commit(&error)) << error;
+        EXPECT_EQ(out.finalPath(), dir / "a_1.mp4");
     }
     EXPECT_EQ(ReadFile(dir / "a.mp4"), "theirs");
+    EXPECT_EQ(ReadFile(dir / "a_1.mp4"), "new");
+    ASSERT_TRUE(std::filesystem::remove(dir / "a_1.mp4"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     {
         OutputFile out(dir / "b.mp4");
@@ -707,6 +709,53 @@ TEST(OutputFile, CommitNeverReplacesAndDiscardCleansUp) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
     OutputFile missingFolder(dir / "no/such/folder/c.mp4");
     EXPECT_FALSE(missingFolder.Reserve(&error));
+}
+
+// Batches side by side into one folder: a name chosen before converting may be taken by the time
+// the output is moved into place. Nothing that stands there is replaced.
+TEST(OutputFile, ATakenNameGivesWayToTheNextFree) {
+    const struct {
+        const char* what;
+        const char* name;
+        std::vector<std::string> taken;  // "@x": a dangling link
+        const char* final;
+    } cases[] = {
+        {"free", "a.mp4", {}, "a.mp4"},
+        {"taken", "a.mp4", {"a.mp4"}, "a_1.mp4"},
+        {"taken twice", "a.mp4", {"a.mp4", "a_1.mp4"}, "a_2.mp4"},
+        {"a dangling link", "a.mp4", {"@a.mp4"}, "a_1.mp4"},
+        {"numbered already", "a_3.mp4", {"a_3.mp4"}, "a_4.mp4"},
+        {"no extension", "noext", {"noext"}, "noext_1"},
+        {"a folder", "a.mp4", {"a.mp4/"}, "a_1.mp4"},
+        {"not a number", "a_x.mp4", {"a_x.mp4"}, "a_x_1.mp4"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::string error;
+        OutputFile out(dir / c.name);
+        ASSERT_TRUE(out.Reserve(&error)) << c.what << ": " << error;
+        WriteFile(out.temporaryPath(), "ours");
+        for (const std::string& t : c.taken) {
+            if (t.front() == '@') {
+                ASSERT_EQ(::symlink("nowhere", (dir / t.substr(1)).c_str()), 0);
+            } else if (t.back() == '/') {
+                ASSERT_TRUE(std::filesystem::create_directory(dir / t));
+            } else {
+                WriteFile(dir / t, "theirs");
+            }
+        }
+        ASSERT_TRUE(out.Commit(&error)) << c.what << ": " << error;
+        EXPECT_EQ(out.finalPath(), dir / c.final) << c.what;
+        EXPECT_EQ(ReadFile(dir / c.final), "ours") << c.what;
+        for (const std::string& t : c.taken) {
+            if (t.front() == '@') {
+                EXPECT_TRUE(std::filesystem::is_symlink(dir / t.substr(1))) << c.what;
+                EXPECT_FALSE(std::filesystem::exists(dir / "nowhere")) << c.what;
+            } else if (t.back() != '/') {
+                EXPECT_EQ(ReadFile(dir / t), "theirs") << c.what;
+            }
+        }
+    }
 }
 
 // Conversion runs of FFmpeg commands written here, independent of the argument translation.
