@@ -19,7 +19,7 @@ int RunStartup(const StartupEnvironment& env, AppGlobals& globals, std::ostream&
     globals.blockName = names.blockName;
 
     InstanceLock lock;
-    switch (lock.Acquire(globals.appName)) {
+    switch (env.singleInstance ? lock.Acquire(globals.appName) : InstanceLock::Result::Acquired) {
         case InstanceLock::Result::HeldElsewhere:
             if (!env.files.empty() &&
                 HandOverFiles(globals.appName, env.files, kHandOverTimeoutMs)) {

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <thread>
 
+#include "app/AppNames.h"
 #include "platform/InstanceLock.h"
+#include "platform/SharedMemory.h"
 #include "support/DiscImages.h"
 #include "support/MediaTools.h"
 #include "support/ProgramProcess.h"
@@ -242,13 +244,20 @@ TEST_F(BatchModeTest, DefaultsComeFromTheSettingsFileWhichStaysAsItWas) {
     EXPECT_EQ(ReadFile(program / "ruroroze.dll"), settings);
 }
 
-TEST_F(BatchModeTest, ASecondInstanceIsRefusedWithAFailure) {
+// The window holds the single-instance lock and its block; a batch beside it uses neither.
+TEST_F(BatchModeTest, ABatchRunsBesideTheWindowWithABlockOfItsOwn) {
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     InstanceLock held;
     ASSERT_EQ(held.Acquire(appName), InstanceLock::Result::Acquired);
-    EXPECT_EQ(Run({"--batch", "--output", out.path(), Clip("a.avi")}), 1);
-    EXPECT_NE(Err().find("The program had already launched!"), std::string::npos) << Err();
-    EXPECT_TRUE(fs::is_empty(out.path()));
+    SharedMemory windowBlock;
+    ASSERT_EQ(windowBlock.Create(MakeBlockName(appName), 0), 1);
+    auto* bytes = static_cast<unsigned char*>(windowBlock.Data());
+    std::fill(bytes, bytes + windowBlock.size(), 0xA5);
+    EXPECT_EQ(Run({"--batch", "--profile", "generic-mp4", "--output", out.path(), Clip("a.avi")}),
+              0)
+        << Err();
+    EXPECT_TRUE(fs::exists(out / "a.mp4"));
+    EXPECT_EQ(std::count(bytes, bytes + windowBlock.size(), 0xA5), windowBlock.size());
 }
 
 }  // namespace
