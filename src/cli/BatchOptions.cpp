@@ -265,10 +265,11 @@ BatchParse ParseCommandLine(const std::vector<std::string>& args) {
     for (int code = reader.Next(&value); code != -1; code = reader.Next(&value)) {
         if (code == '?') {
             const int problem = reader.ProblemCode();
-            if (problem >= kLongCodeBase && OptionOfCode(problem) != nullptr) {
+            const bool longForm = reader.LastArgument().rfind("--", 0) == 0;
+            if (problem != 0 && longForm && OptionOfCode(problem) != nullptr) {
                 return fail(Spelled(*OptionOfCode(problem)) + " takes no value");
             }
-            if (problem != 0) {
+            if (problem != 0 && !longForm) {
                 return fail(std::string("unknown option -") + static_cast<char>(problem));
             }
             return fail(UnknownOptionText(reader.LastArgument()));

@@ -94,6 +94,9 @@ void SourceArguments::Add(const std::string& argument) {
         sources_.push_back({path, ec.message()});
     } else if (fs::is_directory(st)) {
         AddFolder(path);
+    } else if (!fs::is_regular_file(st)) {
+        // Opening a named pipe would wait for a writer; a device is no video file.
+        sources_.push_back({path, "not a regular file"});
     } else {
         sources_.push_back({path, ReadProblem(path)});
     }
