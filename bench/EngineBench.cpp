@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineRequest.h"
+#include "EngineArguments.h"
+#include "FfmpegCommand.h"
 #include "engine/ArgumentText.h"
 #include "engine/EngineBlock.h"
 #include "platform/MessagePort.h"

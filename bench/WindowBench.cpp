@@ -11,7 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "EngineRequest.h"
+#include "EngineArguments.h"
+#include "FfmpegCommand.h"
 #include "app/AppGlobals.h"
 #include "engine/ArgumentText.h"
 #include "profiles/ProfileDatabase.h"

@@ -5,6 +5,7 @@
 #include "AppNames.h"
 #include "FilterLibrary.h"
 #include "SettingsLocation.h"
+#include "SystemVersion.h"
 #include "platform/FileHandOver.h"
 #include "platform/InstanceLock.h"
 #include "platform/PathUtils.h"

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "platform/MessagePort.h"
-#include "platform/Process.h"
 
 bool AuthoringToolSession::Open(const std::string& blockName) {
     blockName_ = blockName;
@@ -62,56 +61,4 @@ std::string FindBlockName(const std::vector<std::string>& args) {
         }
     }
     return {};
-}
-
-void HandOverLines(std::string& pending, const std::function<void(std::string_view)>& onLine) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (pending[i] == '\r' || pending[i] == '\n') {
-            if (i > start) {
-                onLine(std::string_view(pending).substr(start, i - start));
-            }
-            start = i + 1;
-        }
-    }
-    pending.erase(0, start);
-}
-
-ProgramOutcome RunProgramByLines(const std::vector<std::string>& argv,
-                                 const std::function<void(std::string_view)>& onLine,
-                                 const std::function<bool()>& shouldStop) {
-    ProgramOutcome outcome;
-    ChildProcess child;
-    // Killed with the tool, so a tool that dies cannot leave its helper at work.
-    if (!child.Start(argv, &outcome.error, true, ParentDeath::Kill)) {
-        return outcome;
-    }
-    outcome.started = true;
-    std::string pending;
-    bool more = true;
-    while (true) {
-        if (more) {
-            more = child.ReadOutput(50, &pending);
-            HandOverLines(pending, onLine);
-        }
-        // A helper left holding the output must not keep the run alive after the program.
-        if (child.Wait(more ? 0 : 50)) {
-            for (std::size_t before = ~std::size_t{0}; more && pending.size() != before;) {
-                before = pending.size();
-                more = child.ReadOutput(0, &pending);
-            }
-            HandOverLines(pending, onLine);
-            if (!pending.empty()) {
-                onLine(pending);
-            }
-            outcome.exitCode = child.exitCode();
-            break;
-        }
-        if (shouldStop()) {
-            child.Kill();
-            outcome.stopped = true;
-            break;
-        }
-    }
-    return outcome;
 }

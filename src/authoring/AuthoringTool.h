@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/EngineBlock.h"
+#include "platform/Process.h"  // the tools run their helpers with RunProgramByLines
 #include "platform/SharedMemory.h"
 
 // The tool's side of an authoring run: the block named by -sfm, progress for the window and the
@@ -68,22 +69,3 @@ int BeginToolRun(const char* tool, const std::vector<std::string>& args,
     }
     return 0;
 }
-
-struct ProgramOutcome {
-    bool started = false;
-    bool stopped = false;  // shouldStop said so and the program was killed
-    int exitCode = -1;
-    std::string error;  // why it did not start
-    bool ok() const { return started && !stopped && exitCode == 0; }
-};
-
-// Hands over each complete line of the output read so far (ended by CR or LF; empty lines are
-// skipped) and keeps the unfinished rest in pending.
-void HandOverLines(std::string& pending, const std::function<void(std::string_view line)>& onLine);
-
-// Runs a program with its output and errors captured, handing over each line (ended by CR or
-// LF), asking shouldStop at least every 50 ms; on stop the program's whole process group is
-// killed before this returns.
-ProgramOutcome RunProgramByLines(const std::vector<std::string>& argv,
-                                 const std::function<void(std::string_view line)>& onLine,
-                                 const std::function<bool()>& shouldStop);

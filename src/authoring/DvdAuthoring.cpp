@@ -149,7 +149,7 @@ int AuthorDvdImage(AuthoringContext& c) {
         if (!c.runner->StartTool(tool, arguments)) {
             return EngineBlock::kStatusFailed;
         }
-        c.runner->WaitForTool(50);
+        c.runner->WaitForTool(50, c.block);
         const int32_t status = AuthoringRunStatus(c, failed);
         if (status != EngineBlock::kStatusOk) {
             return status;

@@ -42,6 +42,6 @@ int AuthorVideoCdImage(AuthoringContext& c) {
                              BuildVcdImageArguments(c, description))) {
         return EngineBlock::kStatusFailed;
     }
-    c.runner->WaitForTool(10);
+    c.runner->WaitForTool(10, c.block);
     return AuthoringRunStatus(c, "Create VCD/SVCD image failed!\n" + c.imageFolder);
 }

@@ -17,19 +17,17 @@
 #include "SourceArguments.h"
 #include "app/AppNames.h"
 #include "app/Startup.h"
-#include "authoring/DvdAuthoring.h"
-#include "authoring/VideoCdAuthoring.h"
-#include "engine/DecoderScript.h"
-#include "identity/ZorAdo.h"
+#include "identity/IdentityEdition.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Process.h"
 #include "platform/SharedMemory.h"
 #include "platform/Terminal.h"
 #include "profiles/ProfileDatabase.h"
-#include "sources/MediaProbe.h"
+#include "services/ConverterServices.h"
 #include "sources/OutputFolder.h"
 #include "sources/SubtitleCharsets.h"
+#include "text/TextFormat.h"
 
 namespace {
 
@@ -65,8 +63,9 @@ int EntryIndex(const Entries& entries, const std::string& wanted) {
 
 // 0 when the subtitle options can be used (or there are none); else the exit code, with the
 // reason in *error for bad usage.
-int ReadSubtitleOptions(const BatchOptions& o, const std::string& windowsFolder, SourceOptions& s,
-                        Prompter& prompter, const std::string& title, std::string* error) {
+int ReadSubtitleOptions(const BatchOptions& o, const Edition& edition,
+                        const std::string& windowsFolder, SourceOptions& s, Prompter& prompter,
+                        const std::string& title, std::string* error) {
     if (!o.subtitleFile) {
         if (o.subtitleCharset || o.subtitleSize) {
             *error = "--subtitle-charset and --subtitle-size need --subtitle";
@@ -74,7 +73,7 @@ int ReadSubtitleOptions(const BatchOptions& o, const std::string& windowsFolder,
         }
         return 0;
     }
-    if (zorado_is_sub() != 1) {
+    if (!edition.subtitles) {
         *error = "this edition burns in no subtitles (--subtitle)";
         return kBatchUsage;
     }
@@ -177,9 +176,11 @@ int ListProfiles(const std::string& programFolder, bool json, std::ostream& out,
 
 class BatchRun {
 public:
-    BatchRun(const BatchOptions& o, std::string programFolder, std::string programName,
-             std::ostream& out, std::ostream& err, ConsolePrompter& prompter, ConsoleStyle style)
+    BatchRun(const BatchOptions& o, Edition edition, std::string programFolder,
+             std::string programName, std::ostream& out, std::ostream& err,
+             ConsolePrompter& prompter, ConsoleStyle style)
         : o_(o),
+          edition_(std::move(edition)),
           programFolder_(std::move(programFolder)),
           programName_(std::move(programName)),
           out_(out),
@@ -196,6 +197,7 @@ private:
     bool GatherSources(std::vector<SourceArguments::Source>& sources);
 
     const BatchOptions& o_;
+    const Edition edition_;
     std::string programFolder_, programName_;
     std::ostream& out_;
     std::ostream& err_;
@@ -204,7 +206,7 @@ private:
 };
 
 bool BatchRun::GatherSources(std::vector<SourceArguments::Source>& sources) {
-    SourceArguments arguments(SourceArguments::ExtensionsOfFilter(zorado_filter()), o_.recursive);
+    SourceArguments arguments(SourceArguments::ExtensionsOfFilter(edition_.filter), o_.recursive);
     for (const std::string& file : o_.files) {
         arguments.Add(file);
     }
@@ -259,8 +261,9 @@ int BatchRun::Settle(AppGlobals& g, SourceOptions& sources) {
     if (code == 0) {
         sources.start = o_.startSeconds;
         sources.end = o_.endSeconds;
-        code = ReadSubtitleOptions(o_, programFolder_.substr(0, programFolder_.size() - 1), sources,
-                                   prompter_, g.appTitle, &error);
+        code =
+            ReadSubtitleOptions(o_, edition_, programFolder_.substr(0, programFolder_.size() - 1),
+                                sources, prompter_, g.appTitle, &error);
     }
     if (!error.empty()) {
         err_ << programName_ << ": " << error << "\n";
@@ -269,7 +272,6 @@ int BatchRun::Settle(AppGlobals& g, SourceOptions& sources) {
 }
 
 int BatchRun::Run(AppGlobals& g) {
-    g.isJoinerEdition = JoinerEditionOf(zorado_app_name());
     SourceOptions sources;
     if (const int code = Settle(g, sources); code != 0) {
         return code;
@@ -305,28 +307,25 @@ int BatchRun::Run(AppGlobals& g) {
             OnEngineProgress(stage, progress, batch->progress(), window, clock);
         }
     });
-    EngineRunner runner(prompter_, pump, programName_);
-    const DecoderScript script(GetPrivateTempFolder(g.appName), zorado_buynow());
-    const std::string enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
-
-    MediaProbe::Context p;
-    p.prompter = &prompter_;
-    p.runner = &runner;
-    p.block = block;
-    p.script = &script;
-    p.notifyWindow = notifyWindow;
-    p.blockName = g.blockName;
-    p.appTitle = g.appTitle;
-    p.tempFolder = GetPrivateTempFolder(g.appName);
-    p.enginePath = enginePath;
+    ServiceSetup setup;
+    setup.programFolder = programFolder_;
+    setup.programName = programName_;
+    setup.block = block;
+    setup.notifyWindow = notifyWindow;
+    ServiceAdapters a;
+    a.prompter = &prompter_;
+    a.pump = &pump;
+    a.window = &window;
+    a.clock = &clock;
     std::string notAdded;  // why the source just probed was not added, when it was not
-    p.appendSource = [&](const SourceItem& found) {
+    a.appendSource = [&](const SourceItem& found) {
         SourceItem item = found;
         if (ApplySourceOptions(sources, item, err_, &notAdded)) {
             window.Append(item);
         }
     };
-    MediaProbe probe(std::move(p));
+    ConverterServices services(g, edition_, std::move(setup), std::move(a));
+    MediaProbe& probe = services.probe();
     int refused = 0;
     const int count = static_cast<int>(given.size());
     for (int i = 0; i < count; ++i) {
@@ -357,41 +356,7 @@ int BatchRun::Run(AppGlobals& g) {
         return StopRequested() ? kBatchStopped : kBatchFailed;
     }
 
-    ConversionBatch::Context b;
-    b.globals = &g;
-    b.window = &window;
-    b.prompter = &prompter_;
-    b.runner = &runner;
-    b.block = block;
-    b.script = &script;
-    b.clock = &clock;
-    b.notifyWindow = notifyWindow;
-    b.enginePath = enginePath;
-    b.windowsFolder = programFolder_.substr(0, programFolder_.size() - 1);
-    auto authoring = [&](const std::string& tempFolder) {
-        AuthoringContext a;
-        a.globals = &g;
-        a.runner = &runner;
-        a.block = block;
-        a.prompter = &prompter_;
-        a.progress = &batch->progress();
-        a.programFolder = programFolder_;
-        a.outputFolder = window.OutputFolder();
-        a.tempFolder = tempFolder;
-        a.systemTempFolder = GetPrivateTempFolder(g.appName);
-        a.applicationId = zorado_app_name();
-        a.publisherId = zorado_company();
-        return a;
-    };
-    b.authorDvd = [&](const std::string& tempFolder) {
-        AuthoringContext a = authoring(tempFolder);
-        return AuthorDvdImage(a);
-    };
-    b.authorVideoCd = [&](const std::string& tempFolder) {
-        AuthoringContext a = authoring(tempFolder);
-        return AuthorVideoCdImage(a);
-    };
-    ConversionBatch conversion(std::move(b));
+    ConversionBatch& conversion = services.batch();
     batch = &conversion;
     conversion.RunBatch();
     batch = nullptr;
@@ -442,7 +407,8 @@ int RunParsed(const BatchParse& parsed, const std::string& programFolder,
     }
     InstallStopRequest();
     ConsolePrompter prompter(err);
-    BatchRun run(o, programFolder, programName, out, err, prompter, StyleFor(o, out));
+    BatchRun run(o, ReadIdentityEdition(), programFolder, programName, out, err, prompter,
+                 StyleFor(o, out));
     int code = kBatchFailed;  // stays so when start-up ends before the batch
     StartupEnvironment env;
     env.programFolder = programFolder;

@@ -4,7 +4,7 @@
 #include "JsonReport.h"
 #include "ProgressLine.h"
 #include "engine/OutputNaming.h"
-#include "platform/PathUtils.h"
+#include "text/TextFormat.h"
 #include "profiles/DiscCapacity.h"
 #include "profiles/FormatPanel.h"
 

@@ -8,8 +8,8 @@
 #include "app/Prompter.h"
 #include "engine/ConversionBatch.h"
 #include "engine/EngineProgress.h"
+#include "engine/SourceItem.h"
 #include "platform/FileSystems.h"
-#include "sources/SourceItem.h"
 
 // How a run without the window reports: plain lines for a pipe or a log (at most one progress
 // line a second), a line rewritten in place on a terminal, only failures and the summary, or a

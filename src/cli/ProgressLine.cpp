@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/PathUtils.h"
+#include "text/TextFormat.h"
 
 namespace {
 

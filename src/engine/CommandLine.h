@@ -5,9 +5,9 @@
 
 #include "app/Prompter.h"
 #include "engine/DecoderScript.h"
+#include "engine/SourceItem.h"
 #include "profiles/AppSettings.h"
 #include "profiles/ProfileRecord.h"
-#include "sources/SourceItem.h"
 
 // What the engine's argument text is made of for one source item.
 struct EngineArgumentsInput {

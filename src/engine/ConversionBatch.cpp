@@ -48,7 +48,7 @@ bool ConversionBatch::RunEngine(const std::string& arguments, const std::string&
     if (hotRow >= 0) {
         c_.window->SetHotRow(hotRow);
     }
-    c_.runner->WaitForTool(50);
+    c_.runner->WaitForTool(50, c_.block);
     RemoveFileMadeSince(PartialOutputName(output, c_.runner->lastPid()), started);
     return true;
 }

@@ -9,7 +9,7 @@
 #include "engine/EngineBlock.h"
 #include "engine/EngineProgress.h"
 #include "engine/EngineRunner.h"
-#include "sources/SourceItem.h"
+#include "engine/SourceItem.h"
 
 // What the batch needs of the main window: its rows, its checks and its busy look.
 class BatchWindow {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/PathUtils.h"
+#include "text/TextFormat.h"
 
 DecoderScript::DecoderScript(const std::string& folder, const std::string& buyNowAddress) {
     const std::string tail =

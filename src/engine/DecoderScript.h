@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sources/SourceItem.h"
+#include "engine/SourceItem.h"
 
 // The script that makes the engine read a source through the system's media framework.
 class DecoderScript {

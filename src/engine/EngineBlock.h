@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "sources/StreamInfo.h"
+#include "engine/StreamInfo.h"
 
 // The 1912 bytes the window and a tool share: the run's parameters, the abort request, the final
 // status and, after an identification run, the media description of a file.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/PathUtils.h"
+#include "text/TextFormat.h"
 
 namespace {
 

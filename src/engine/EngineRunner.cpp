@@ -1,6 +1,6 @@
 #include "EngineRunner.h"
 
-#include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "ArgumentText.h"
@@ -9,23 +9,86 @@ std::string EngineProgramPath(const std::string& appFolder, int isSubEdition) {
     return appFolder + (isSubEdition == 1 ? "rav" : "dede");
 }
 
+std::string ToolFailureReason(const std::vector<std::string>& lines, const std::string& program) {
+    const std::size_t slash = program.rfind('/');
+    const std::string prefix =
+        (slash == std::string::npos ? program : program.substr(slash + 1)) + ": ";
+    for (std::size_t i = lines.size(); i-- > 0;) {
+        if (lines[i].rfind(prefix, 0) != 0) {
+            continue;
+        }
+        std::string reason = lines[i].substr(prefix.size());
+        if (!reason.empty() && reason.back() == ':' && i + 1 < lines.size()) {
+            reason += " " + lines[i + 1];
+        }
+        return reason;
+    }
+    return lines.empty() ? std::string() : lines.back();
+}
+
 int EngineRunner::StartTool(const std::string& program, const std::string& argumentText) {
     std::vector<std::string> argv = SplitArgumentText(argumentText);
     argv.insert(argv.begin(), program);
-    std::string error;
+    program_ = program;
+    endedByForce_ = false;
+    started_ = false;
+    SpawnOptions options;
+    // The tool's reasons are kept for the user; its other output stays the window's.
+    options.err = SpawnOptions::kPipe;
     // A window that dies, however it dies, leaves no tool working on for nobody.
-    if (!process_.Start(argv, &error, false, ParentDeath::Stop)) {
+    options.onParentDeath = ParentDeath::Stop;
+    std::string error;
+    if (!process_.Start(argv, options, &error)) {
         prompter_.Show("Error! Fail to load " + program + " .", errorTitle_, Prompter::Buttons::Ok,
                        Prompter::Icon::None);
         return 0;
     }
+    started_ = true;
     return 1;
 }
 
-void EngineRunner::WaitForTool(int sliceMs) {
-    while (!process_.Wait(sliceMs)) {
-        pump_.PumpMessages();
+void EngineRunner::WaitForTool(int sliceMs, EngineBlock* abortWatch) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> stopAsked, terminated;
+    while (true) {
+        process_.DrainErrors();
+        if (process_.Reap()) {
+            break;
+        }
+        const auto now = Clock::now();
+        if (!stopAsked && abortWatch != nullptr && ReadAbortRequest(*abortWatch) != 0) {
+            stopAsked = now;
+        }
+        if (stopAsked && pump_.EndToolAtOnce()) {
+            process_.Kill();
+            endedByForce_ = true;
+            break;
+        }
+        if (stopAsked && !terminated && now - *stopAsked >= stopGrace_) {
+            // A stopped (paused) tool takes the request once it runs again.
+            process_.Signal(GroupSignal::Terminate);
+            process_.Signal(GroupSignal::Resume);
+            terminated = now;
+            endedByForce_ = true;
+        }
+        if (terminated && now - *terminated >= kTerminateGrace) {
+            process_.Kill();
+            break;
+        }
+        pump_.PumpUntilReadable({process_.exitFd(), process_.errFd()}, sliceMs);
     }
+    process_.DrainErrors();
+    process_.CloseErr();
     // Messages the tool posted just before it ended still belong to this run.
     pump_.PumpMessages();
+}
+
+ToolReport EngineRunner::lastReport() const {
+    ToolReport report;
+    if (!started_) {
+        return report;
+    }
+    report.lines = process_.errors().Lines();
+    report.reason = ToolFailureReason(report.lines, program_);
+    return report;
 }

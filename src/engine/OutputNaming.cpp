@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/PathUtils.h"
+#include "text/TextFormat.h"
 
 namespace {
 

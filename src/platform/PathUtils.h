@@ -32,9 +32,6 @@ int64_t GetFreeSpaceMB(const std::string& path);
 uint32_t GetFileSize32(const std::string& path);
 // The whole size; false when the file cannot be asked about.
 bool GetFileSize64(const std::string& path, uint64_t* size);
-std::string FormatFileSize(const std::string& path);
-// The size text for a byte count: "%.2f MB" below 1024 megabytes, else "%.2f GB".
-std::string FormatByteSize(uint64_t bytes);
 // Moves a file within its file system, never replacing an existing one; 1 when moved.
 int MoveFileNoReplace(const std::string& from, const std::string& to);
 // Removes the folder (trailing '/') and everything below it, never following links; 1 when gone.
@@ -48,16 +45,4 @@ std::string PartialOutputName(const std::string& path, int pid);
 // stood there before cannot go; links are not followed. 1 when removed.
 int RemoveFileMadeSince(const std::string& path, int64_t sinceSeconds);
 
-std::string FormatDuration(double seconds);
-std::string FormatDurationCompact(double seconds);
-int ParseDurationCompact(std::string_view hhmmss);
 std::string GetFolderOfPath(std::string_view path);
-// True for a text with a byte below 0x20 or DEL (a line break, a tab, ...), which settings
-// files, disc descriptions and folder names of other systems cannot keep.
-bool HoldsControlCharacter(std::string_view text);
-std::string DoubleBackslashes(std::string_view text);
-
-// The running Windows major version; 0 here, so neither test holds.
-int GetWindowsMajorVersion();
-int IsWindowsMajor5();
-int IsWindowsMajor6();

@@ -130,12 +130,6 @@ bool GetFileSize64(const std::string& path, uint64_t* size) {
     return true;
 }
 
-std::string FormatFileSize(const std::string& path) {
-    struct stat st {};
-    const uint64_t size = ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    return FormatByteSize(size);
-}
-
 int MoveFileNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 1;
@@ -172,8 +166,4 @@ int RemoveFileMadeSince(const std::string& path, int64_t sinceSeconds) {
         return 0;
     }
     return ::unlink(path.c_str()) == 0 ? 1 : 0;
-}
-
-int GetWindowsMajorVersion() {
-    return 0;
 }

@@ -1,20 +1,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "Process.h"
-
-extern char** environ;
 
 int CurrentProcessId() {
     return static_cast<int>(::getpid());
@@ -30,15 +29,6 @@ void HandleStopSignals(void (*handler)(int)) {
     ::signal(SIGPIPE, SIG_IGN);
 }
 
-ChildProcess::~ChildProcess() {
-    if (pidfd_ >= 0) {
-        ::close(pidfd_);
-    }
-    if (outputFd_ >= 0) {
-        ::close(outputFd_);
-    }
-}
-
 void RestoreDefaultSignals() {
     for (int s = 1; s < NSIG; ++s) {
         if (s != SIGKILL && s != SIGSTOP) {
@@ -52,208 +42,386 @@ void RestoreDefaultSignals() {
 
 namespace {
 
-// The child's side of a start that must not outlive this process: what posix_spawn does, plus the
-// parent-death signal. Only calls that are safe between fork and exec.
-[[noreturn]] void ExecEndingWithParent(char* const* args, bool bare, int output, pid_t parent,
-                                       int signal, int report) {
-    ::prctl(PR_SET_PDEATHSIG, signal);
-    // The parent may have gone before the signal was asked for.
-    if (::getppid() != parent) {
-        ::_exit(127);
+int SignalNumber(GroupSignal signal) {
+    switch (signal) {
+        case GroupSignal::Pause:
+            return SIGSTOP;
+        case GroupSignal::Resume:
+            return SIGCONT;
+        case GroupSignal::Terminate:
+            return SIGTERM;
+        case GroupSignal::Kill:
+            break;
     }
-    ::setsid();
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null >= 0 && null != 0) {
-        ::dup2(null, 0);
-        ::close(null);
-    }
-    if (output >= 0) {
-        ::dup2(output, 1);
-        ::dup2(output, 2);
-    }
-    RestoreDefaultSignals();
-    if (bare) {
-        ::execvp(args[0], args);
-    } else {
-        ::execv(args[0], args);
-    }
-    const int e = errno;
-    [[maybe_unused]] const ssize_t w = ::write(report, &e, sizeof e);
-    ::_exit(127);
+    return SIGKILL;
 }
 
-// fork and exec with the parent-death signal; 0 or the error number, as posix_spawn answers.
-int SpawnEndingWithParent(pid_t* pid, char* const* args, bool bare, int output, int signal) {
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        return errno;
+void CloseFd(int* fd) {
+    if (*fd >= 0) {
+        ::close(*fd);
+        *fd = -1;
     }
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ExecEndingWithParent(args, bare, output, parent, signal, report[1]);
+}
+
+int ExitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The file exec will run: a path as it is, a bare name searched in PATH as a shell would, but
+// never handed to a shell when it is no program.
+std::string ProgramFile(const std::string& name, int* error) {
+    if (name.find('/') != std::string::npos) {
+        return name;
     }
-    ::close(report[1]);
-    if (child < 0) {
-        const int e = errno;
-        ::close(report[0]);
-        return e;
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    *error = ENOENT;
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+        const std::string file = dir + "/" + name;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (::access(file.c_str(), X_OK) == 0) {
+                return file;
+            }
+            *error = EACCES;
+        }
+        start = end + 1;
     }
-    int e = 0;
-    ssize_t n;
-    do {
-        n = ::read(report[0], &e, sizeof e);
-    } while (n < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (n == static_cast<ssize_t>(sizeof e)) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return e != 0 ? e : ENOEXEC;
+    return {};
+}
+
+struct ChildSetup {
+    const char* file;
+    char* const* args;
+    int fds[3];
+    int group;
+    int deathSignal;  // 0 for none
+    pid_t parent;
+    int report;
+};
+
+// Between fork and exec: only calls that are safe there.
+[[noreturn]] void ExecChild(const ChildSetup& s) {
+    if (s.deathSignal != 0) {
+        ::prctl(PR_SET_PDEATHSIG, s.deathSignal);
+        // The parent may have gone before the signal was asked for.
+        if (::getppid() != s.parent) {
+            ::_exit(127);
+        }
     }
-    *pid = child;
-    return 0;
+    if (s.group == SpawnOptions::kOwnSession) {
+        ::setsid();
+    } else {
+        ::setpgid(0, s.group);
+    }
+    for (int target = 0; target < 3; ++target) {
+        if (s.fds[target] < 0) {
+            continue;  // inherited as it is
+        }
+        if (s.fds[target] != target) {
+            ::dup2(s.fds[target], target);
+        } else {
+            ::fcntl(target, F_SETFD, 0);
+        }
+    }
+    RestoreDefaultSignals();
+    ::execv(s.file, s.args);
+    const int e = errno;
+    [[maybe_unused]] const ssize_t w = ::write(s.report, &e, sizeof e);
+    ::_exit(127);
 }
 
 }  // namespace
 
+void SignalGroup(int group, GroupSignal signal) {
+    if (group > 0) {
+        ::kill(-group, SignalNumber(signal));
+    }
+}
+
+bool EndedByBrokenPipe(int exitCode) {
+    return exitCode == 128 + SIGPIPE;
+}
+
+ChildProcess::~ChildProcess() {
+    if (killOnDestroy_ && running()) {
+        Kill();
+    }
+    Reset();
+}
+
+void ChildProcess::Reset() {
+    CloseOut();
+    CloseErr();
+    CloseFd(&pidfd_);
+}
+
+void ChildProcess::CloseOut() {
+    CloseFd(&out_);
+}
+
+void ChildProcess::CloseErr() {
+    CloseFd(&err_);
+}
+
 bool ChildProcess::Start(const std::vector<std::string>& argv, std::string* error,
                          bool captureOutput, ParentDeath onParentDeath) {
-    if (argv.empty()) {
-        *error = "no program";
+    SpawnOptions o;
+    if (captureOutput) {
+        o.out = SpawnOptions::kPipe;
+        o.err = SpawnOptions::kSameAsOut;
+    }
+    o.onParentDeath = onParentDeath;
+    return Start(argv, o, error);
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptions& options,
+                         std::string* error) {
+    if (argv.empty() || running()) {
+        *error = "nothing to start";
         return false;
     }
-    int pipeFds[2] = {-1, -1};
-    // Both ends close on exec: only the child's duplicates on 1 and 2 stay open in it.
-    if (captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        *error = std::strerror(errno);
+    int searchError = 0;
+    const std::string file = ProgramFile(argv[0], &searchError);
+    if (file.empty()) {
+        *error = argv[0] + ": " + std::strerror(searchError);
         return false;
     }
     std::vector<char*> args;
-    for (const auto& a : argv) {
+    for (const std::string& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
-    pid_t pid = -1;
-    // A bare name is looked up in PATH, as a shell would; a path is taken as it is.
-    const bool bare = argv[0].find('/') == std::string::npos;
-    int rc = 0;
-    if (onParentDeath != ParentDeath::Nothing) {
-        rc = SpawnEndingWithParent(&pid, args.data(), bare, pipeFds[1],
-                                   onParentDeath == ParentDeath::Kill ? SIGKILL : SIGTERM);
-    } else {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // No terminal and no input: the tool talks only through its arguments, the block and
-        // the port.
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (captureOutput) {
-            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+
+    int devNull = -1;
+    int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};  // [stream][read end, write end]
+    auto closeAll = [&] {
+        CloseFd(&devNull);
+        for (auto& p : pipes) {
+            CloseFd(&p[0]);
+            CloseFd(&p[1]);
         }
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(
-            &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        sigset_t none, all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &all);
-        rc = bare ? ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
-                  : ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-    }
-    if (captureOutput) {
-        ::close(pipeFds[1]);
-    }
-    if (rc != 0) {
-        if (captureOutput) {
-            ::close(pipeFds[0]);
-        }
-        *error = std::strerror(rc);
+    };
+    auto fail = [&](const std::string& why) {
+        *error = argv[0] + ": " + why;
+        closeAll();
         return false;
+    };
+    int childFds[3] = {options.in, options.out, options.err};
+    for (int i = 0; i < 3; ++i) {
+        int& fd = childFds[i];
+        if (fd == SpawnOptions::kSameAsOut) {
+            fd = i == 2 ? childFds[1] : SpawnOptions::kNull;
+        }
+        if (fd == SpawnOptions::kNull) {
+            if (devNull < 0) {
+                devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            }
+            fd = devNull;
+        } else if (fd == SpawnOptions::kPipe && i > 0) {
+            // Both ends close on exec: only the child's duplicate on its stream stays open in it.
+            if (::pipe2(pipes[i], O_CLOEXEC) != 0) {
+                return fail(std::strerror(errno));
+            }
+            ::fcntl(pipes[i][0], F_SETFL, O_NONBLOCK);
+            fd = pipes[i][1];
+        } else if (fd == SpawnOptions::kPipe) {
+            return fail("no pipe for standard input");
+        }
+        if (fd == SpawnOptions::kInherit) {
+            fd = -1;
+        } else if (fd < 0) {
+            return fail("no file for a standard stream");
+        }
     }
-    if (pidfd_ >= 0) {
-        ::close(pidfd_);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return fail(std::strerror(errno));
     }
-    if (outputFd_ >= 0) {
-        ::close(outputFd_);
+    const int deathSignal = options.onParentDeath == ParentDeath::Kill   ? SIGKILL
+                            : options.onParentDeath == ParentDeath::Stop ? SIGTERM
+                                                                         : 0;
+    const ChildSetup setup{file.c_str(),  args.data(), {childFds[0], childFds[1], childFds[2]},
+                           options.group, deathSignal, ::getpid(),
+                           report[1]};
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int e = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return fail(std::strerror(e));
     }
-    outputFd_ = pipeFds[0];
-    if (outputFd_ >= 0) {
-        ::fcntl(outputFd_, F_SETFL, ::fcntl(outputFd_, F_GETFL) | O_NONBLOCK);
+    if (pid == 0) {
+        ExecChild(setup);
     }
+    // Both sides set the group, so it holds whichever runs first.
+    if (options.group != SpawnOptions::kOwnSession) {
+        ::setpgid(pid, options.group == SpawnOptions::kNewGroup ? pid : options.group);
+    }
+    ::close(report[1]);
+    int childErrno = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &childErrno, sizeof childErrno);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n > 0) {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return fail(std::strerror(childErrno != 0 ? childErrno : ENOEXEC));
+    }
+    CloseFd(&devNull);
+    CloseFd(&pipes[1][1]);
+    CloseFd(&pipes[2][1]);
+    Reset();
     pid_ = pid;
+    group_ = options.group == SpawnOptions::kOwnSession || options.group == SpawnOptions::kNewGroup
+                 ? pid
+                 : options.group;
+    out_ = pipes[1][0];
+    err_ = pipes[2][0];
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd_ >= 0) {
+        ::fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
+    }
     ended_ = false;
     exitCode_ = -1;
+    killOnDestroy_ = options.killOnDestroy;
+    errors_.Clear();
     return true;
 }
 
-bool ChildProcess::Wait(int sliceMs) {
+bool ChildProcess::ReadOutput(int sliceMs, std::string* text) {
+    if (out_ < 0) {
+        return false;
+    }
+    if (!WaitReadable({out_}, sliceMs)) {
+        return true;
+    }
+    if (!ReadAvailable(out_, text)) {
+        CloseOut();
+        return false;
+    }
+    return true;
+}
+
+bool ChildProcess::DrainErrors() {
+    if (err_ < 0) {
+        return false;
+    }
+    std::string text;
+    const bool open = ReadAvailable(err_, &text);
+    errors_.Append(text);
+    if (!open) {
+        CloseErr();
+    }
+    return open;
+}
+
+bool ChildProcess::Reap() {
     if (pid_ <= 0 || ended_) {
         return true;
     }
-    if (pidfd_ >= 0) {
-        pollfd p{pidfd_, POLLIN, 0};
-        if (::poll(&p, 1, sliceMs) == 0) {
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == pid_) {
+        ended_ = true;
+        exitCode_ = ExitCodeOf(status);
+    } else if (r < 0) {
+        ended_ = true;  // not our child any more: nothing left to wait for
+        exitCode_ = 127;
+    }
+    return ended_;
+}
+
+bool ChildProcess::Wait(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!Reap()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              end - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
             return false;
+        }
+        if (pidfd_ >= 0) {
+            WaitReadable({pidfd_}, static_cast<int>(left));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 2)));
         }
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(sliceMs);
-    while (true) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            ended_ = true;
-            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return true;
-        }
-        if (r < 0 && errno != EINTR) {
-            ended_ = true;  // not our child any more: nothing left to wait for
-            return true;
-        }
-        if (pidfd_ >= 0 || std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return true;
+}
+
+void ChildProcess::Signal(GroupSignal signal) {
+    if (running()) {
+        SignalGroup(group_, signal);
+        ::kill(pid_, SignalNumber(signal));
     }
 }
 
-bool ChildProcess::ReadOutput(int sliceMs, std::string* text) {
-    if (outputFd_ < 0) {
+void ChildProcess::Kill() {
+    if (pid_ <= 0) {
+        return;
+    }
+    // An unreaped child keeps the group's number taken, so the signal cannot go astray.
+    SignalGroup(group_, GroupSignal::Kill);
+    if (!ended_) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        pid_t r;
+        do {
+            r = ::waitpid(pid_, &status, 0);
+        } while (r < 0 && errno == EINTR);
+        ended_ = true;
+        exitCode_ = r == pid_ ? ExitCodeOf(status) : 128 + SIGKILL;
+    }
+}
+
+bool WaitReadable(const std::vector<int>& fds, int timeoutMs) {
+    std::vector<pollfd> p;
+    for (const int fd : fds) {
+        if (fd >= 0) {
+            p.push_back({fd, POLLIN, 0});
+        }
+    }
+    int r;
+    do {
+        r = ::poll(p.data(), p.size(), timeoutMs);
+    } while (r < 0 && errno == EINTR && timeoutMs == 0);
+    return r > 0;
+}
+
+bool OpenPipe(int* readEnd, int* writeEnd) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
         return false;
     }
-    pollfd p{outputFd_, POLLIN, 0};
-    if (::poll(&p, 1, sliceMs) <= 0) {
-        return true;
-    }
-    char buffer[4096];
+    *readEnd = fds[0];
+    *writeEnd = fds[1];
+    return true;
+}
+
+void CloseDescriptor(int* fd) {
+    CloseFd(fd);
+}
+
+bool ReadAvailable(int fd, std::string* to) {
+    char buffer[16384];
     while (true) {
-        const ssize_t n = ::read(outputFd_, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            text->append(buffer, static_cast<std::size_t>(n));
+            to->append(buffer, static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return true;
-        }
-        ::close(outputFd_);
-        outputFd_ = -1;
-        return false;
-    }
-}
-
-void ChildProcess::Kill() {
-    if (running()) {
-        // The child leads its own session: its helpers go with it.
-        ::kill(-pid_, SIGKILL);
-        ::kill(pid_, SIGKILL);
-        while (!Wait(100)) {
-        }
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
 }

@@ -1,6 +1,7 @@
 #include "FormatPanel.h"
 
 #include "platform/PathUtils.h"
+#include "text/TextFormat.h"
 
 namespace {
 bool Visible(const ProfileChoices& choices, int i) {

@@ -3,11 +3,11 @@
 #include <functional>
 #include <string>
 
-#include "SourceItem.h"
 #include "app/Prompter.h"
 #include "engine/DecoderScript.h"
 #include "engine/EngineBlock.h"
 #include "engine/EngineRunner.h"
+#include "engine/SourceItem.h"
 
 // Identifies a file with the engine and turns it into a source item, or refuses it.
 class MediaProbe {

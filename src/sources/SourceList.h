@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "SourceItem.h"
+#include "engine/SourceItem.h"
 
 // The ordered sources behind the list view: item i is row i.
 class SourceList {

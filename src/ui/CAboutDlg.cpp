@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "identity/ZorAdo.h"
+#include "LocalText.h"
 
 namespace {
 
@@ -22,23 +22,23 @@ QLabel* Link(QWidget* parent, const QString& text, const QString& target,
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent, std::function<void(const QString&)> openUrl)
+CAboutDlg::CAboutDlg(QWidget* parent, const Edition& edition,
+                     std::function<void(const QString&)> openUrl)
     : QDialog(parent) {
-    const QString appName = QString::fromLocal8Bit(zorado_app_name());
+    const QString appName = Local(edition.appName);
     setWindowTitle("About " + appName);
     auto* layout = new QVBoxLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(windowIcon().pixmap(32, 32));
     layout->addWidget(icon);
-    layout->addWidget(new QLabel(QString::fromLocal8Bit(zorado_fullname()), this));
-    layout->addWidget(
-        Link(this, "Visit Our Homepage", QString::fromLocal8Bit(zorado_appsite()), openUrl));
-    layout->addWidget(Link(this, "Online Order", QString::fromLocal8Bit(zorado_buynow()), openUrl));
-    const QString mail = QString("mailto:%1?subject=%2 --Technical Support")
-                             .arg(QString::fromLocal8Bit(zorado_email()), appName);
+    layout->addWidget(new QLabel(Local(edition.fullName), this));
+    layout->addWidget(Link(this, "Visit Our Homepage", Local(edition.appSite), openUrl));
+    layout->addWidget(Link(this, "Online Order", Local(edition.buyNow), openUrl));
+    const QString mail =
+        QString("mailto:%1?subject=%2 --Technical Support").arg(Local(edition.email), appName);
     layout->addWidget(Link(this, "Technical Support", mail, openUrl));
-    layout->addWidget(new QLabel(
-        "Copyright " + QString::fromLocal8Bit(zorado_company()) + ". All rights reserved.", this));
+    layout->addWidget(
+        new QLabel("Copyright " + Local(edition.company) + ". All rights reserved.", this));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);

@@ -12,6 +12,7 @@
 #include "LocalPaths.h"
 #include "QtPrompter.h"
 #include "app/Startup.h"
+#include "identity/IdentityEdition.h"
 #include "platform/PowerOff.h"
 
 bool HasDisplay() {
@@ -37,8 +38,9 @@ int CConverterApp::Run() {
     if (!ec) {
         env.files = AbsoluteArguments(options_.files, folder.string());
     }
-    env.runMainWindow = [this, &prompter, &powerOff](AppGlobals& globals) {
-        CConverterDlg dlg(globals, options_.programFolder);
+    const Edition edition = ReadIdentityEdition();
+    env.runMainWindow = [this, &prompter, &powerOff, &edition](AppGlobals& globals) {
+        CConverterDlg dlg(globals, edition, options_.programFolder);
         dlg.SetShutDownComputer([&powerOff] { powerOff.ShutDownComputer(); });
         prompter.SetOwner(&dlg);
         dlg.show();

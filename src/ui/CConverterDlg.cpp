@@ -55,13 +55,14 @@
 #include "engine/EngineBlock.h"
 #include "engine/EngineRunner.h"
 #include "engine/OutputNaming.h"
-#include "identity/ZorAdo.h"
+#include "identity/IdentityEdition.h"
 #include "platform/FileSystems.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Process.h"
 #include "profiles/SettingsStore.h"
-#include "sources/MediaProbe.h"
+#include "services/ConverterServices.h"
+#include "text/TextFormat.h"
 
 namespace {
 
@@ -109,18 +110,22 @@ private:
 }  // namespace
 
 CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWidget* parent)
+    : CConverterDlg(globals, ReadIdentityEdition(), std::move(programFolder), parent) {}
+
+CConverterDlg::CConverterDlg(AppGlobals& globals, Edition edition, std::string programFolder,
+                             QWidget* parent)
     : QDialog(parent),
       globals_(globals),
+      edition_(std::move(edition)),
       programFolder_(std::move(programFolder)),
       notifyWindow_(CurrentProcessId()),
       ownPrompter_(std::make_unique<QtPrompter>(this)),
-      prompter_(ownPrompter_.get()),
+      prompter_(*ownPrompter_),
       pump_(std::make_unique<QtEventPump>()) {
     setWindowTitle(Local(globals_.appTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
-    globals_.isJoinerEdition = JoinerEditionOf(zorado_app_name());
 
     if (!sharedMemory_.Create(globals_.blockName, EngineBlock::kSize)) {
         std::cerr << "converter: cannot create the engine block " << globals_.blockName << "\n";
@@ -138,16 +143,14 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, std::string programFolder, QWi
     openUrl_ = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
     BuildLayout();
 
-    script_ =
-        std::make_unique<DecoderScript>(GetPrivateTempFolder(globals_.appName), zorado_buynow());
     clock_ = std::make_unique<SteadyTickClock>();
     noticeClock_ = clock_.get();
     progressView_ =
         std::make_unique<WindowProgressView>(progressBar_, progressText_, elapsedText_, rows_);
     connect(port_, &EnginePort::engineProgress, this, [this](int stage, int progress) {
-        OnEngineProgress(stage, progress, batch_->progress(), *progressView_, *clock_);
+        OnEngineProgress(stage, progress, services_->batch().progress(), *progressView_, *clock_);
     });
-    SetPrompter(nullptr);
+    MakeServices();
 
     outputFolder_ = globals_.settings.OutputFolder;
     folderBox_->setText(Local(outputFolder_));
@@ -164,7 +167,7 @@ void CConverterDlg::BuildLayout() {
     setFixedSize(du.x(435), du.y(258));
 
     // Icons come from the icon library beside the program; the company decides which one.
-    const bool zumo = std::strncmp(zorado_company(), "Zumo", 4) == 0;
+    const bool zumo = edition_.company.starts_with("Zumo");
     QResource::registerResource(Local(programFolder_) + (zumo ? "ZumoIcons.dll" : "TavikIcons.dll"),
                                 "/toolbar");
     // With their sizes given, the pictures are read when first drawn, not at start-up.
@@ -190,7 +193,7 @@ void CConverterDlg::BuildLayout() {
         int x, normal, hover;
         void (CConverterDlg::*command)();
     };
-    const bool joiner = globals_.isJoinerEdition == 1;
+    const bool joiner = edition_.joiner;
     const TopButton top[] = {
         {"&Add Files", "Add video files", 4, 500, 501, &CConverterDlg::OnAddFiles},
         {"R&emove", "Remove a video file", 48, 517, 518, &CConverterDlg::OnRemove},
@@ -275,7 +278,7 @@ void CConverterDlg::BuildLayout() {
         connect(button, &QToolButton::clicked, this, b.command);
         if (std::strcmp(b.name, "Subtitle") == 0) {
             subtitleButton_ = button;
-            button->setVisible(zorado_is_sub() == 1);
+            button->setVisible(edition_.subtitles);
         }
     }
 
@@ -299,7 +302,7 @@ void CConverterDlg::BuildLayout() {
     COutputFormatPanel::Hooks hooks;
     hooks.commit = [this] { CommitPanel(); };
     hooks.profileShown = [this] { ShowProfileStrip(); };
-    hooks.showHideFormats = [this] { RunShowHideFormats(this, globals_, *prompter_); };
+    hooks.showHideFormats = [this] { RunShowHideFormats(this, globals_, prompter_); };
     hooks.advanced = [this](const ProfileRecord& p) {
         RunAdvancedDialog(
             this, p, globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)],
@@ -360,68 +363,32 @@ void CConverterDlg::BuildLayout() {
 }
 
 void CConverterDlg::SetPrompter(Prompter* prompter) {
-    prompter_ = prompter != nullptr ? prompter : ownPrompter_.get();
-    MakeServices();
+    prompter_.Set(prompter != nullptr ? *prompter : *ownPrompter_);
 }
 
 void CConverterDlg::MakeServices() {
-    runner_ = std::make_unique<EngineRunner>(*prompter_, *pump_,
-                                             QApplication::applicationName().toStdString());
-    // The runner and the probe hold on to the prompter.
-    MediaProbe::Context c;
-    c.prompter = prompter_;
-    c.runner = runner_.get();
-    c.block = engineBlock();
-    c.script = script_.get();
-    c.notifyWindow = notifyWindow_;
-    c.blockName = globals_.blockName;
-    c.appTitle = globals_.appTitle;
-    c.tempFolder = GetPrivateTempFolder(globals_.appName);
-    c.enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
-    c.setPopupText = [this](const std::string& text) {
+    ServiceSetup setup;
+    setup.programFolder = programFolder_;
+    setup.programName = QApplication::applicationName().toStdString();
+    setup.block = engineBlock();
+    setup.notifyWindow = notifyWindow_;
+    ServiceAdapters a;
+    a.prompter = &prompter_;
+    a.pump = pump_.get();
+    a.window = this;
+    a.clock = clock_.get();
+    a.setPopupText = [this](const std::string& text) {
         scanPopup_->setText(Local(text));
         scanPopup_->repaint();
     };
-    c.appendSource = [this](const SourceItem& item) { rows_->Append(item); };
-    probe_ = std::make_unique<MediaProbe>(std::move(c));
+    a.appendSource = [this](const SourceItem& item) { rows_->Append(item); };
+    a.shutdownCountdown = [this] { RunShutdownCountdown(this, shutDownComputer_); };
+    services_ =
+        std::make_unique<ConverterServices>(globals_, edition_, std::move(setup), std::move(a));
+}
 
-    ConversionBatch::Context b;
-    b.globals = &globals_;
-    b.window = this;
-    b.prompter = prompter_;
-    b.runner = runner_.get();
-    b.block = engineBlock();
-    b.script = script_.get();
-    b.clock = clock_.get();
-    b.notifyWindow = notifyWindow_;
-    b.enginePath = EngineProgramPath(programFolder_, zorado_is_sub());
-    b.windowsFolder = programFolder_.substr(0, programFolder_.size() - 1);
-    b.shutdownCountdown = [this] { RunShutdownCountdown(this, shutDownComputer_); };
-    // The authoring steps see the window as it is when the batch reaches them.
-    auto authoring = [this](const std::string& tempFolder) {
-        AuthoringContext a;
-        a.globals = &globals_;
-        a.runner = runner_.get();
-        a.block = engineBlock();
-        a.prompter = prompter_;
-        a.progress = &batch_->progress();
-        a.programFolder = programFolder_;
-        a.outputFolder = OutputFolder();
-        a.tempFolder = tempFolder;
-        a.systemTempFolder = GetPrivateTempFolder(globals_.appName);
-        a.applicationId = zorado_app_name();
-        a.publisherId = zorado_company();
-        return a;
-    };
-    b.authorDvd = [authoring](const std::string& tempFolder) {
-        AuthoringContext a = authoring(tempFolder);
-        return AuthorDvdImage(a);
-    };
-    b.authorVideoCd = [authoring](const std::string& tempFolder) {
-        AuthoringContext a = authoring(tempFolder);
-        return AuthorVideoCdImage(a);
-    };
-    batch_ = std::make_unique<ConversionBatch>(std::move(b));
+ConversionBatch* CConverterDlg::batch() const {
+    return &services_->batch();
 }
 
 EngineBlock* CConverterDlg::engineBlock() const {
@@ -429,7 +396,7 @@ EngineBlock* CConverterDlg::engineBlock() const {
 }
 
 void CConverterDlg::Show(const std::string& text) {
-    prompter_->Show(text, globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
+    prompter_.Show(text, globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
 }
 
 bool CConverterDlg::RefuseWhenBusy() {
@@ -481,7 +448,7 @@ void CConverterDlg::AddPaths(const std::vector<std::string>& paths) {
     scanPopup_->raise();
     repaint();
     for (const std::string& path : paths) {
-        probe_->ProbeSource(path, globals_.settings.DecodeEngine);
+        services_->probe().ProbeSource(path, globals_.settings.DecodeEngine);
     }
     scanPopup_->hide();
     setEnabled(true);
@@ -495,7 +462,7 @@ void CConverterDlg::OnAddFiles() {
     dialog.setObjectName("AddFilesDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(QtNameFilters(QString::fromLocal8Bit(zorado_filter())));
+    dialog.setNameFilters(QtNameFilters(Local(edition_.filter)));
     const QString initial = Local(globals_.settings.AddFilesInitDir);
     dialog.setDirectory(QDir(initial).exists() ? initial : QDir::homePath());
     if (dialog.exec() != QDialog::Accepted) {
@@ -517,14 +484,14 @@ void CConverterDlg::OnAddFolder() {
     if (RefuseWhenBusy()) {
         return;
     }
-    CFolderBrowser browser(this, "Choose Folder", "Please choose a folder:", "/", *prompter_,
+    CFolderBrowser browser(this, "Choose Folder", "Please choose a folder:", "/", prompter_,
                            globals_.appTitle);
     if (browser.exec() != QDialog::Accepted) {
         return;
     }
     // The entries' own bytes: a name that is not valid text must still reach the engine.
     const std::filesystem::path folder(Local8(QDir(browser.result()).absolutePath()));
-    const QString filter = QString::fromLocal8Bit(zorado_filter());
+    const QString filter = Local(edition_.filter);
     std::vector<std::string> paths;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -540,7 +507,7 @@ void CConverterDlg::AddDroppedFiles(const std::vector<std::string>& dropped) {
     if (RefuseWhenBusy()) {
         return;
     }
-    const QString filter = QString::fromLocal8Bit(zorado_filter());
+    const QString filter = Local(edition_.filter);
     std::vector<std::string> paths;
     for (const std::string& path : dropped) {
         if (path.size() <= 1023 && PassesExtensionTest(Local(path), filter)) {
@@ -589,9 +556,9 @@ void CConverterDlg::OnRemoveAll() {
     if (RefuseWhenBusy() || rows_->rowCount() == 0) {
         return;
     }
-    if (prompter_->Show("Remove all source files?   ", globals_.appTitle,
-                        Prompter::Buttons::OkCancel,
-                        Prompter::Icon::Information) != Prompter::Answer::Ok) {
+    if (prompter_.Show("Remove all source files?   ", globals_.appTitle,
+                       Prompter::Buttons::OkCancel,
+                       Prompter::Icon::Information) != Prompter::Answer::Ok) {
         return;
     }
     list_->setFocus();
@@ -662,7 +629,7 @@ void CConverterDlg::OnSplit() {
         Show("Please only select one source video file to split.  ");
     } else if (const SourceItem* item = rows_->item(selected.front()); item != nullptr) {
         const int row = selected.front();
-        CVideoEditorDlg editor(this, *prompter_, globals_.appTitle, item->duration, item->startTime,
+        CVideoEditorDlg editor(this, prompter_, globals_.appTitle, item->duration, item->startTime,
                                item->endTime, item->path);
         if (editor.exec() == QDialog::Accepted) {
             if (SourceItem* changed = rows_->item(row); changed != nullptr) {
@@ -676,10 +643,10 @@ void CConverterDlg::OnSplit() {
 }
 
 void CConverterDlg::OnSubtitle() {
-    if (zorado_is_sub() != 1 || RefuseWhenBusy()) {
+    if (!edition_.subtitles || RefuseWhenBusy()) {
         return;
     }
-    RunSubtitleCommand(this, *rows_, SelectedRows(), *prompter_, globals_.appTitle,
+    RunSubtitleCommand(this, *rows_, SelectedRows(), prompter_, globals_.appTitle,
                        programFolder_.substr(0, programFolder_.size() - 1));
 }
 
@@ -687,17 +654,17 @@ void CConverterDlg::OnProperties() {
     if (busy_) {
         return;  // silently
     }
-    RunPropertiesCommand(this, *rows_, SelectedRows(), *prompter_, globals_.appTitle,
+    RunPropertiesCommand(this, *rows_, SelectedRows(), prompter_, globals_.appTitle,
                          programFolder_.substr(0, programFolder_.size() - 1));
 }
 
 void CConverterDlg::OnAbout() {
-    CAboutDlg about(this, openUrl_);
+    CAboutDlg about(this, edition_, openUrl_);
     about.exec();
 }
 
 void CConverterDlg::OnHome() {
-    openUrl_(QString::fromLocal8Bit(zorado_appsite()));
+    openUrl_(Local(edition_.appSite));
 }
 
 void CConverterDlg::OnHelp() {
@@ -710,7 +677,7 @@ void CConverterDlg::OnExit() {
 
 void CConverterDlg::OnChangeFolder() {
     CFolderBrowser browser(this, "Choose Folder",
-                           "Please choose a ouput folder:", folderBox_->text(), *prompter_,
+                           "Please choose a ouput folder:", folderBox_->text(), prompter_,
                            globals_.appTitle);
     if (browser.exec() != QDialog::Accepted) {
         return;
@@ -728,7 +695,7 @@ void CConverterDlg::OnOpenFolder() {
 }
 
 void CConverterDlg::OnConvert() {
-    batch_->RunBatch();
+    services_->batch().RunBatch();
 }
 
 void CConverterDlg::OnSettings() {
@@ -740,7 +707,7 @@ void CConverterDlg::OnSettings() {
 
 void CConverterDlg::OnStopButton() {
     if (EngineBlock* block = engineBlock()) {
-        OnStop(*prompter_, *block);
+        OnStop(prompter_, *block);
     }
 }
 
@@ -755,7 +722,7 @@ int CConverterDlg::PrepareOutputAndTemp(std::string& tempFolder) {
     }
     return ::PrepareOutputAndTemp(*p, OutputFolder(), globals_.isJoinerEdition == 1,
                                   gauge_->GetPos(), capacity_.capacity, SystemFileSystems(),
-                                  *prompter_, globals_.appTitle, tempFolder);
+                                  prompter_, globals_.appTitle, tempFolder);
 }
 
 std::string CConverterDlg::OutputFolder() {
@@ -908,7 +875,7 @@ QMenu* CConverterDlg::BuildContextMenu() {
     menu->addSeparator();
     QAction* split = add("Split Video...", &CConverterDlg::OnSplit);
     QAction* subtitle =
-        zorado_is_sub() == 1 ? add("Subtitle...", &CConverterDlg::OnSubtitle) : nullptr;
+        edition_.subtitles ? add("Subtitle...", &CConverterDlg::OnSubtitle) : nullptr;
     QAction* properties = add("Properties...", &CConverterDlg::OnProperties);
     menu->addSeparator();
     QAction* checkAll = add("Check All", &CConverterDlg::OnCheckAll);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Edition.h"
+#include "app/PrompterSlot.h"
 #include "engine/ConversionBatch.h"
 #include "platform/SharedMemory.h"
 #include "profiles/DiscCapacity.h"
@@ -17,12 +19,10 @@ struct AppGlobals;
 struct EngineBlock;
 class COutputFormatPanel;
 class CSizeRange;
+class ConverterServices;
 class DesktopNotifier;
-class DecoderScript;
 class EnginePort;
 class FileHandOverPort;
-class EngineRunner;
-class MediaProbe;
 class Prompter;
 class QFrame;
 class QLabel;
@@ -42,6 +42,9 @@ struct LocalPaths;
 class CConverterDlg : public QDialog, private BatchWindow {
     Q_OBJECT
 public:
+    CConverterDlg(AppGlobals& globals, Edition edition, std::string programFolder,
+                  QWidget* parent = nullptr);
+    // The edition the identity library beside the program names.
     CConverterDlg(AppGlobals& globals, std::string programFolder, QWidget* parent = nullptr);
     ~CConverterDlg() override;
 
@@ -69,7 +72,7 @@ public:
 
     bool busy() const { return busy_; }
     void SetBusyFlag(bool busy) { busy_ = busy; }
-    ConversionBatch* batch() const { return batch_.get(); }
+    ConversionBatch* batch() const;
 
     // The commands, as the buttons, the menu and the keys reach them.
     void OnAddFiles();
@@ -150,6 +153,7 @@ private:
     void BuildLayout();
 
     AppGlobals& globals_;
+    const Edition edition_;
     std::string programFolder_;
     SharedMemory sharedMemory_;
     int32_t notifyWindow_;
@@ -160,12 +164,9 @@ private:
     DiscCapacity capacity_{124, 130, 2, 20};
 
     std::unique_ptr<QtPrompter> ownPrompter_;
-    Prompter* prompter_;
+    PrompterSlot prompter_;
     std::unique_ptr<QtEventPump> pump_;
-    std::unique_ptr<EngineRunner> runner_;
-    std::unique_ptr<DecoderScript> script_;
-    std::unique_ptr<MediaProbe> probe_;
-    std::unique_ptr<ConversionBatch> batch_;
+    std::unique_ptr<ConverterServices> services_;
     std::unique_ptr<ProgressView> progressView_;
     std::unique_ptr<TickClock> clock_;
     std::unique_ptr<DesktopNotifier> ownNotifier_;

@@ -36,7 +36,7 @@ int Position(const QComboBox* combo) {
 }  // namespace
 
 COutputFormatPanel::COutputFormatPanel(QWidget* parent, const DialogUnits& du, AppGlobals& globals,
-                                       Prompter*& prompter, Hooks hooks)
+                                       Prompter& prompter, Hooks hooks)
     : QWidget(parent), globals_(globals), prompter_(prompter), hooks_(std::move(hooks)) {
     setObjectName("OutputFormatPanel");
     auto label = [&](const char* text, int x, int y, int w) {
@@ -247,7 +247,7 @@ void COutputFormatPanel::OnSizeChanged(int position) {
         return;
     }
     ProfileChoice& c = globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)];
-    CCustomResolutionDlg dlg(this, c.custom_width, c.custom_height, *prompter_, globals_.appTitle);
+    CCustomResolutionDlg dlg(this, c.custom_width, c.custom_height, prompter_, globals_.appTitle);
     filling_ = true;
     if (dlg.exec() == QDialog::Accepted) {
         c.custom_width = dlg.width();
@@ -261,7 +261,7 @@ void COutputFormatPanel::OnSizeChanged(int position) {
 }
 
 void COutputFormatPanel::Message(const char* text) {
-    prompter_->Show(text, globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
+    prompter_.Show(text, globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
 }
 
 void COutputFormatPanel::OnAdvanced() {

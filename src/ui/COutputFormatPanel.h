@@ -27,7 +27,7 @@ public:
     };
 
     COutputFormatPanel(QWidget* parent, const DialogUnits& du, AppGlobals& globals,
-                       Prompter*& prompter, Hooks hooks);
+                       Prompter& prompter, Hooks hooks);
 
     void FillFormatCombo();
     void ShowSelectedProfile();
@@ -60,7 +60,7 @@ private:
     void Message(const char* text);
 
     AppGlobals& globals_;
-    Prompter*& prompter_;
+    Prompter& prompter_;
     Hooks hooks_;
     int lastFormatIndex_ = 0;
     bool filling_ = false;

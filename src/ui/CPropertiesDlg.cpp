@@ -10,6 +10,7 @@
 
 #include "CVideoPropertiesDlg.h"
 #include "platform/PathUtils.h"
+#include "text/TextFormat.h"
 #include "ui/SourceRowsModel.h"
 
 std::array<QString, kPropertyTexts> PropertyTexts(const SourceItem& item,

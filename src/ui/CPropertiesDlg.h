@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sources/SourceItem.h"
+#include "engine/SourceItem.h"
 
 class Prompter;
 class QGridLayout;

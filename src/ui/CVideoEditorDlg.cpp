@@ -17,6 +17,7 @@
 #include "CmEdit.h"
 #include "app/Prompter.h"
 #include "platform/PathUtils.h"
+#include "text/TextFormat.h"
 
 namespace {
 

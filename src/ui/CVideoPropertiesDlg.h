@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CPropertiesDlg.h"
-#include "sources/SourceItem.h"
+#include "engine/SourceItem.h"
 
 class Prompter;
 class QComboBox;

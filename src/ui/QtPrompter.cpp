@@ -27,24 +27,36 @@ Prompter::Answer QtPrompter::Show(const std::string& text, const std::string& ti
     switch (buttons) {
         case Buttons::Ok:
             box.setStandardButtons(QMessageBox::Ok);
+            box.setEscapeButton(QMessageBox::Ok);
             break;
         case Buttons::OkCancel:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
             break;
         case Buttons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
             break;
     }
+    // Escape and the window's close button end the box as its escape button would.
     switch (box.exec()) {
-        case QMessageBox::Cancel:
-            return Answer::Cancel;
+        case QMessageBox::Ok:
+            return Answer::Ok;
         case QMessageBox::Yes:
             return Answer::Yes;
         case QMessageBox::No:
             return Answer::No;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
         default:
-            return buttons == Buttons::YesNo
-                       ? Answer::No
-                       : (buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
+            switch (buttons) {
+                case Buttons::Ok:
+                    return Answer::Ok;
+                case Buttons::OkCancel:
+                    return Answer::Cancel;
+                case Buttons::YesNo:
+                    return Answer::No;
+            }
+            return Answer::Cancel;
     }
 }

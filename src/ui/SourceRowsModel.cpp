@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/PathUtils.h"
+#include "text/TextFormat.h"
 
 void SourceRowsModel::Append(const SourceItem& item) {
     const int row = list_.count();

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "DecoderScriptInput.h"
-#include "EngineRequest.h"
+#include "EngineArguments.h"
+#include "FfmpegCommand.h"
 #include "FuzzInput.h"
 #include "engine/ArgumentText.h"
 

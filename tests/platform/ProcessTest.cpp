@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "support/ProgramProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -92,4 +93,36 @@ TEST(ProcessTest, AProgramThatCannotStartIsReportedEitherWay) {
             EXPECT_FALSE(error.empty());
         }
     }
+}
+
+TEST(ProcessTest, ReportsProgramsThatCannotStartAndKillsTheWholeGroup) {
+    std::string error;
+    ChildProcess missing;
+    EXPECT_FALSE(missing.Start({"no-such-program-here"}, SpawnOptions{}, &error));
+    EXPECT_NE(error.find("no-such-program-here"), std::string::npos);
+
+    TempDir dir;
+    const std::string marker = dir / "marker";
+    ChildProcess shell;
+    SpawnOptions quiet;
+    quiet.out = quiet.err = SpawnOptions::kNull;
+    quiet.group = SpawnOptions::kNewGroup;
+    ASSERT_TRUE(shell.Start({"sh", "-c", "sleep 30 & sleep 30; echo $0", marker}, quiet, &error));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shell.Kill();
+    EXPECT_TRUE(shell.ended());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!ProcessesMentioning(marker).empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ProcessesMentioning(marker).empty());
+
+    const ProgramResult r = RunProgram({"sh", "-c", "echo out; echo err >&2; exit 3"}, 5000);
+    EXPECT_EQ(r.out, "out\n");
+    EXPECT_EQ(r.err, "err\n");
+    EXPECT_EQ(r.exitCode, 3);
+    const auto t = std::chrono::steady_clock::now();
+    const ProgramResult slow = RunProgram({"sleep", "10"}, 200);
+    EXPECT_TRUE(slow.timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::seconds(2));
 }

@@ -15,6 +15,7 @@
 #include "support/ProfileLookup.h"
 #include "support/RecordedRuns.h"
 #include "support/TempDir.h"
+#include "text/TextFormat.h"
 #include "ui/CConverterDlg.h"
 #include "ui/COutputFormatPanel.h"
 #include "ui/SourceRowsModel.h"

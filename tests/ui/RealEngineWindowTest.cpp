@@ -23,6 +23,7 @@
 #include "support/ProfileLookup.h"
 #include "support/TempDir.h"
 #include "support/WhenOpen.h"
+#include "text/TextFormat.h"
 #include "ui/CConverterDlg.h"
 #include "ui/COutputFormatPanel.h"
 #include "ui/CRangeSlider.h"

@@ -222,12 +222,11 @@ private slots:
         globals.choices.assign(7, ProfileChoice{});
         globals.settings.OutputFormat = 1;
         QWidget window;
-        Prompter* p = &prompter;
         COutputFormatPanel::Hooks hooks;
         hooks.commit = [] {};
         hooks.showHideFormats = [&] { RunShowHideFormats(&window, globals, prompter); };
         const DialogUnits du(window.font());
-        auto* panel = new COutputFormatPanel(&window, du, globals, p, hooks);
+        auto* panel = new COutputFormatPanel(&window, du, globals, prompter, hooks);
         panel->FillFormatCombo();
         window.show();
         QCOMPARE(panel->formatCombo()->currentText(), QString("generic-a"));

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         ::setenv("VIDEO_FORMAT", format.c_str(), 1);
     }
     bool fixed = false;
-    const ProgramOutcome outcome = RunProgramByLines(
+    const ProgramResult outcome = RunProgramByLines(
         DvdAuthorArgv(request, openNames),
         [&](std::string_view line) {
             DvdAuthorProgress progress;

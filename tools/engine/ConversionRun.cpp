@@ -1,10 +1,5 @@
 #include "ConversionRun.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,7 +7,7 @@
 #include "CpuLimiter.h"
 #include "ProgressReader.h"
 #include "ProgressReporter.h"
-#include "Subprocess.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -21,23 +16,13 @@ constexpr auto kStopCheck = std::chrono::milliseconds(50);
 constexpr std::size_t kErrorTail = 16 * 1024;
 constexpr int kErrorLines = 12;
 
-// Reads what is there; false at end of file.
+// Reads what is there, keeping about the last keepTail bytes (0: all); false at end of file.
 bool Drain(int fd, std::string* to, std::size_t keepTail) {
-    char buffer[16384];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            to->append(buffer, static_cast<std::size_t>(n));
-            if (keepTail > 0 && to->size() > 2 * keepTail) {
-                to->erase(0, to->size() - keepTail);
-            }
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    const bool open = ReadAvailable(fd, to);
+    if (keepTail > 0 && to->size() > 2 * keepTail) {
+        to->erase(0, to->size() - keepTail);
     }
+    return open;
 }
 
 std::string LastLines(const std::string& text, int count) {
@@ -60,26 +45,39 @@ std::string LastLines(const std::string& text, int count) {
 }
 
 // A decoder killed by a broken pipe only means the encoder had read all it wanted (a trim).
-bool DecoderFailed(const Subprocess& d) {
-    return d.ended() && d.exitCode() != 0 && d.exitCode() != 128 + SIGPIPE;
+bool DecoderFailed(const ChildProcess& d) {
+    return d.ended() && d.exitCode() != 0 && !EndedByBrokenPipe(d.exitCode());
+}
+
+// Every program of one run shares a process group, so one signal reaches them all, and each dies
+// with the engine, so none outlives it.
+SpawnOptions ProgramStreams(int in, int group) {
+    SpawnOptions o;
+    o.in = in;
+    o.out = SpawnOptions::kPipe;
+    o.err = SpawnOptions::kPipe;
+    o.group = group;
+    o.onParentDeath = ParentDeath::Kill;
+    o.killOnDestroy = true;
+    return o;
 }
 
 class Programs {
 public:
-    Subprocess decoder, encoder;
-    pid_t group = 0;
+    ChildProcess decoder, encoder;
+    int group = SpawnOptions::kNewGroup;
     bool hasDecoder = false;
 
     bool AnyRunning() const { return (hasDecoder && !decoder.ended()) || !encoder.ended(); }
     void KillAll() {
         // An unreaped member keeps the group's number taken, so the signal cannot go astray.
         if (AnyRunning()) {
-            SignalGroup(group, SIGKILL);
+            SignalGroup(group, GroupSignal::Kill);
         }
         if (hasDecoder) {
-            decoder.KillGroup();
+            decoder.Kill();
         }
-        encoder.KillGroup();
+        encoder.Kill();
     }
     ~Programs() { KillAll(); }
 };
@@ -92,32 +90,30 @@ int RunConversion(const ConversionJob& job, OutputFile& output, const Conversion
     std::string startError;
     int feed[2] = {-1, -1};
     if (!job.decoder.empty()) {
-        if (::pipe2(feed, O_CLOEXEC) != 0) {
+        if (!OpenPipe(&feed[0], &feed[1])) {
             *error = "no pipe for the decoder";
             return 99;
         }
-        p.hasDecoder = p.decoder.Start(job.decoder, {Subprocess::kNull, feed[1], Subprocess::kPipe},
-                                       0, &startError);
-        ::close(feed[1]);
+        SpawnOptions decoding = ProgramStreams(SpawnOptions::kNull, SpawnOptions::kNewGroup);
+        decoding.out = feed[1];
+        p.hasDecoder = p.decoder.Start(job.decoder, decoding, &startError);
+        CloseDescriptor(&feed[1]);
         if (!p.hasDecoder) {
-            ::close(feed[0]);
+            CloseDescriptor(&feed[0]);
             *error = "cannot start the decoder: " + startError;
             return 99;
         }
         p.group = p.decoder.group();
     }
     const bool started = p.encoder.Start(
-        job.encoder,
-        {feed[0] >= 0 ? feed[0] : Subprocess::kNull, Subprocess::kPipe, Subprocess::kPipe}, p.group,
+        job.encoder, ProgramStreams(feed[0] >= 0 ? feed[0] : SpawnOptions::kNull, p.group),
         &startError);
-    if (feed[0] >= 0) {
-        ::close(feed[0]);
-    }
+    CloseDescriptor(&feed[0]);
     if (!started) {
         *error = "cannot start the encoder: " + startError;
         return 99;
     }
-    if (p.group == 0) {
+    if (p.group == SpawnOptions::kNewGroup) {
         p.group = p.encoder.group();
     }
 
@@ -133,8 +129,9 @@ int RunConversion(const ConversionJob& job, OutputFile& output, const Conversion
             p.KillAll();
             return 2;
         }
-        if (const int signal = limiter.Step(now); signal != 0) {
-            SignalGroup(p.group, signal);
+        if (const CpuLimiter::Action a = limiter.Step(now); a != CpuLimiter::kNone) {
+            SignalGroup(p.group,
+                        a == CpuLimiter::kPause ? GroupSignal::Pause : GroupSignal::Resume);
         }
         if (outOpen) {
             progressText.clear();
@@ -161,20 +158,9 @@ int RunConversion(const ConversionJob& job, OutputFile& output, const Conversion
         if (p.encoder.Reap() && !outOpen && !errOpen) {
             break;
         }
-        pollfd fds[4];
-        nfds_t n = 0;
-        if (outOpen) {
-            fds[n++] = {p.encoder.outFd(), POLLIN, 0};
-        }
-        if (errOpen) {
-            fds[n++] = {p.encoder.errFd(), POLLIN, 0};
-        }
-        if (decErrOpen) {
-            fds[n++] = {p.decoder.errFd(), POLLIN, 0};
-        }
-        if (!p.encoder.ended() && p.encoder.exitFd() >= 0) {
-            fds[n++] = {p.encoder.exitFd(), POLLIN, 0};
-        }
+        const std::vector<int> fds{
+            outOpen ? p.encoder.outFd() : -1, errOpen ? p.encoder.errFd() : -1,
+            decErrOpen ? p.decoder.errFd() : -1, p.encoder.ended() ? -1 : p.encoder.exitFd()};
         auto wake = now + kStopCheck;
         wake = std::min(wake, limiter.nextChange());
         if (p.encoder.ended() || p.encoder.exitFd() < 0) {
@@ -183,14 +169,14 @@ int RunConversion(const ConversionJob& job, OutputFile& output, const Conversion
         const auto waitMs =
             std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration(0)))
                 .count();
-        ::poll(fds, n, static_cast<int>(waitMs));
+        WaitReadable(fds, static_cast<int>(waitMs));
     }
     if (limiter.paused()) {
-        SignalGroup(p.group, SIGCONT);
+        SignalGroup(p.group, GroupSignal::Resume);
     }
     if (decoderBroke) {
         p.KillAll();
-    } else if (p.hasDecoder && !p.decoder.WaitFor(3000)) {
+    } else if (p.hasDecoder && !p.decoder.Wait(3000)) {
         p.KillAll();
     }
     if (decErrOpen) {
@@ -216,7 +202,7 @@ int RunConversion(const ConversionJob& job, OutputFile& output, const Conversion
             return 2;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(paidUntil - now);
-        ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 50)));
+        WaitReadable({}, static_cast<int>(std::min<long long>(left.count(), 50)));
     }
     if (!output.Commit(error)) {
         return 1;

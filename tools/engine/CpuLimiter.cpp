@@ -1,7 +1,5 @@
 #include "CpuLimiter.h"
 
-#include <signal.h>
-
 CpuLimiter::CpuLimiter(int cpuUsage, std::chrono::milliseconds period)
     : percent_(cpuUsage == 1   ? 85
                : cpuUsage == 2 ? 70
@@ -12,17 +10,17 @@ CpuLimiter::Clock::duration CpuLimiter::PauseFor(Clock::duration ran) const {
     return ran * (100 - percent_) / percent_;
 }
 
-int CpuLimiter::Step(Clock::time_point now) {
+CpuLimiter::Action CpuLimiter::Step(Clock::time_point now) {
     if (!active()) {
-        return 0;
+        return kNone;
     }
     if (!started_) {
         started_ = true;
         phaseStart_ = now;
-        return 0;
+        return kNone;
     }
     if (now < nextChange()) {
-        return 0;
+        return kNone;
     }
     // Late wake-ups lengthen a phase; the totals, not the phases, keep the share exact.
     if (paused_) {
@@ -34,9 +32,9 @@ int CpuLimiter::Step(Clock::time_point now) {
     paused_ = !paused_;
     if (paused_ && now >= nextChange()) {
         paused_ = false;  // an overlong pause before left nothing owed
-        return 0;
+        return kNone;
     }
-    return paused_ ? SIGSTOP : SIGCONT;
+    return paused_ ? kPause : kResume;
 }
 
 CpuLimiter::Clock::time_point CpuLimiter::nextChange() const {

@@ -15,9 +15,12 @@ public:
     explicit CpuLimiter(int cpuUsage,
                         std::chrono::milliseconds period = std::chrono::milliseconds(3000));
 
+    // What the encoder's group is to be told.
+    enum Action : int { kNone = 0, kPause, kResume };
+
     bool active() const { return percent_ < 100; }
-    // The signal to send now (SIGSTOP or SIGCONT), or 0 for none.
-    int Step(Clock::time_point now);
+    // What to do now.
+    Action Step(Clock::time_point now);
     // When Step next has something to do; max() when never.
     Clock::time_point nextChange() const;
     bool paused() const { return paused_; }

@@ -6,6 +6,7 @@
 
 #include "ConversionRun.h"
 #include "DecoderScriptInput.h"
+#include "FfmpegCommand.h"
 #include "Identify.h"
 #include "JoinList.h"
 #include "OutputFile.h"

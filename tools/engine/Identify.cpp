@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "Subprocess.h"
+#include "platform/Process.h"
 
 namespace {
 

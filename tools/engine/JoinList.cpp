@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "EngineRequest.h"
+#include "FfmpegCommand.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
 

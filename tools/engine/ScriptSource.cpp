@@ -2,7 +2,7 @@
 
 #include "DecoderScriptInput.h"
 #include "GstDiscoverer.h"
-#include "Subprocess.h"
+#include "platform/Process.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Engine.h"
-#include "EngineRequest.h"
+#include "EngineArguments.h"
 #include "engine/EngineBlock.h"
 #include "platform/Process.h"
 #include "platform/SharedMemory.h"

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         return code;
     }
     ScanProgress scan(ItemSizes(request.description));
-    const ProgramOutcome outcome = RunProgramByLines(
+    const ProgramResult outcome = RunProgramByLines(
         VcdxbuildArgv(request),
         [&](std::string_view text) {
             const VcdxbuildLine line = ParseVcdxbuildLine(text);

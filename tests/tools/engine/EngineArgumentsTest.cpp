@@ -11,7 +11,8 @@
 #include <memory>
 #include <sstream>
 
-#include "EngineRequest.h"
+#include "EngineArguments.h"
+#include "FfmpegCommand.h"
 #include "support/TempDir.h"
 
 extern char** environ;

@@ -20,8 +20,8 @@
 #include "OutputFile.h"
 #include "ProgressReader.h"
 #include "ProgressReporter.h"
-#include "Subprocess.h"
 #include "engine/DecoderScript.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -132,14 +132,14 @@ TEST(CpuLimiter, StopsTheAskedShareOfTheRun) {
             EXPECT_EQ(limiter.active(), stoppedShare > 0);
             const auto start = Clock::now();
             auto now = start;
-            int last = SIGCONT, stops = 0;
+            int last = CpuLimiter::kResume, stops = 0;
             Clock::duration stopped{};
             unsigned jitter = 1;
             while (now - start < milliseconds(totalMs)) {
                 if (const int s = limiter.Step(now); s != 0) {
                     EXPECT_NE(s, last);  // STOP and CONT alternate
                     last = s;
-                    stops += s == SIGSTOP;
+                    stops += s == CpuLimiter::kPause;
                 }
                 jitter = jitter * 1103515245u + 12345u;
                 const auto step = milliseconds(1 + (jitter >> 16) % 40);
@@ -163,10 +163,10 @@ TEST(CpuLimiter, PauseFollowsEachSliceAndTheRestIsOwed) {
     EXPECT_EQ(limiter.Step(t0), 0);
     EXPECT_EQ(limiter.nextChange(), t0 + milliseconds(700));
     EXPECT_EQ(limiter.Step(t0 + milliseconds(699)), 0);
-    EXPECT_EQ(limiter.Step(t0 + milliseconds(700)), SIGSTOP);
+    EXPECT_EQ(limiter.Step(t0 + milliseconds(700)), CpuLimiter::kPause);
     EXPECT_EQ(limiter.nextChange(), t0 + milliseconds(1000));
     EXPECT_EQ(limiter.Owed(t0 + milliseconds(800)), milliseconds(200));
-    EXPECT_EQ(limiter.Step(t0 + milliseconds(1000)), SIGCONT);
+    EXPECT_EQ(limiter.Step(t0 + milliseconds(1000)), CpuLimiter::kResume);
     // The encoder ends 140 ms into its next slice: 60 ms of pause are still owed.
     EXPECT_EQ(limiter.Owed(t0 + milliseconds(1140)), milliseconds(60));
     CpuLimiter full(0);
@@ -192,23 +192,25 @@ TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
          2,
          1000,
          {{0, 0, 700, 0},
-          {1400, SIGSTOP, 2000, 600},
+          {1400, CpuLimiter::kPause, 2000, 600},
           {1999, 0, 2000, 1},
-          {2000, SIGCONT, 2700, 0}}},
+          {2000, CpuLimiter::kResume, 2700, 0}}},
         {"a late pause end shortens the next pause, down to none",
          2,
          1000,
          {{0, 0, 700, 0},
-          {700, SIGSTOP, 1000, 300},
-          {1500, SIGCONT, 2200, 0},
+          {700, CpuLimiter::kPause, 1000, 300},
+          {1500, CpuLimiter::kResume, 2200, 0},
           {2200, 0, 2900, 0},
-          {2900, SIGSTOP, 3000, 100},
-          {3000, SIGCONT, 3700, 0}}},
-        {"85 % of each period", 1, 1000, {{0, 0, 850, 0}, {850, SIGSTOP, 1000, 150}}},
+          {2900, CpuLimiter::kPause, 3000, 100},
+          {3000, CpuLimiter::kResume, 3700, 0}}},
+        {"85 % of each period", 1, 1000, {{0, 0, 850, 0}, {850, CpuLimiter::kPause, 1000, 150}}},
         {"three-second periods unless asked",
          2,
          0,
-         {{0, 0, 2100, 0}, {2100, SIGSTOP, 3000, 900}, {3000, SIGCONT, 5100, 0}}},
+         {{0, 0, 2100, 0},
+          {2100, CpuLimiter::kPause, 3000, 900},
+          {3000, CpuLimiter::kResume, 5100, 0}}},
         {"full speed never stops", 0, 1000, {{0, 0, kNever, 0}, {5000, 0, kNever, 0}}},
         {"an unknown value runs at full speed", 3, 1000, {{0, 0, kNever, 0}}},
     };
@@ -222,7 +224,7 @@ TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
             SCOPED_TRACE(w.at);
             const auto now = t0 + milliseconds(w.at);
             EXPECT_EQ(limiter.Step(now), w.signal);
-            stopped = w.signal == 0 ? stopped : w.signal == SIGSTOP;
+            stopped = w.signal == 0 ? stopped : w.signal == CpuLimiter::kPause;
             EXPECT_EQ(limiter.paused(), stopped);
             EXPECT_EQ(limiter.nextChange(), w.nextChange == kNever
                                                 ? Clock::time_point::max()
@@ -562,36 +564,6 @@ TEST(OutputFile, CommitNeverReplacesAndDiscardCleansUp) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
     OutputFile missingFolder(dir / "no/such/folder/c.mp4");
     EXPECT_FALSE(missingFolder.Reserve(&error));
-}
-
-TEST(Subprocess, ReportsProgramsThatCannotStartAndKillsTheWholeGroup) {
-    std::string error;
-    Subprocess missing;
-    EXPECT_FALSE(missing.Start({"no-such-program-here"}, {}, 0, &error));
-    EXPECT_NE(error.find("no-such-program-here"), std::string::npos);
-
-    TempDir dir;
-    const std::string marker = dir / "marker";
-    Subprocess shell;
-    ASSERT_TRUE(shell.Start({"sh", "-c", "sleep 30 & sleep 30; echo $0", marker},
-                            {Subprocess::kNull, Subprocess::kNull, Subprocess::kNull}, 0, &error));
-    std::this_thread::sleep_for(milliseconds(100));
-    shell.KillGroup();
-    EXPECT_TRUE(shell.ended());
-    const auto end = Clock::now() + std::chrono::seconds(1);
-    while (!ProcessesMentioning(marker).empty() && Clock::now() < end) {
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    EXPECT_TRUE(ProcessesMentioning(marker).empty());
-
-    const ProgramResult r = RunProgram({"sh", "-c", "echo out; echo err >&2; exit 3"}, 5000);
-    EXPECT_EQ(r.out, "out\n");
-    EXPECT_EQ(r.err, "err\n");
-    EXPECT_EQ(r.exitCode, 3);
-    const auto t = Clock::now();
-    const ProgramResult slow = RunProgram({"sleep", "10"}, 200);
-    EXPECT_TRUE(slow.timedOut);
-    EXPECT_LT(Clock::now() - t, std::chrono::seconds(2));
 }
 
 // Conversion runs of FFmpeg commands written here, independent of the argument translation.

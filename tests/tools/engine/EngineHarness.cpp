@@ -11,8 +11,8 @@
 #include <memory>
 #include <sstream>
 
-#include "Subprocess.h"
 #include "engine/ArgumentText.h"
+#include "platform/Process.h"
 
 void EnsureEngineSandbox() {
     static std::unique_ptr<TempDir> sandbox;

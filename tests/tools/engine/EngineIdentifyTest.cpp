@@ -11,9 +11,9 @@
 
 #include "EngineHarness.h"
 #include "Identify.h"
-#include "Subprocess.h"
 #include "engine/ArgumentText.h"
 #include "engine/DecoderScript.h"
+#include "platform/Process.h"
 
 namespace {
 
