@@ -124,6 +124,7 @@ int ReadSubtitleOptions(const BatchOptions& o, const Edition& edition,
         prompter.Show(
             "Fail to load the font resource, please change the \"Subtilte Charset\" to try again.",
             title, Prompter::Buttons::Ok, Prompter::Icon::None);
+        *error = MissingFontText(s.charset, windowsFolder);
         return kBatchFailed;
     }
     return 0;

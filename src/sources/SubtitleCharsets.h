@@ -35,3 +35,6 @@ struct SubtitleFontChoice {
 // "<windowsFolder>/fonts/".
 SubtitleFontChoice FindSubtitleFont(int charset, const std::string& windowsFolder);
 SubtitleFontChoice FindSubtitleFont(int charset);
+// Why no font was found for the row: which font names were looked for where, and that the
+// fonts of other scripts come from packages of their own, which may not be installed.
+std::string MissingFontText(int charset, const std::string& windowsFolder);

@@ -293,7 +293,16 @@ TEST_F(BatchModeTest, CommandLineConventions) {
          "",
          temp / "none.avi: No such file or directory\n"},
         {{"--batch", "--output", out.path(), "-"}, 1, "", "standard input cannot be a source"},
+        // This program folder has no fonts: the message says which and where.
+        {{"--batch", "--subtitle", temp / "s.srt", "--subtitle-charset",
+          "Japanese (SHIFTJIS_CHARSET)", Clip("a.avi")},
+         1,
+         "",
+         "no font for the \"Japanese (SHIFTJIS_CHARSET)\" subtitle charset: MSMINCHO.TTC, "
+         "MSGOTHIC.TTC in " +
+             program / "fonts/"},
     };
+    WriteFile(temp / "s.srt", "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
     for (const Case& c : cases) {
         const int code = Run(c.args);
         const std::string what = c.args.back();
