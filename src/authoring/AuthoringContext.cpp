@@ -1,7 +1,8 @@
 #include "AuthoringContext.h"
 
-const ProfileRecord* SelectedProfile(const AuthoringContext& c) {
-    return c.globals->profiles.at(c.globals->settings.OutputFormat);
+std::optional<SelectedProfile> Selection(const AuthoringContext& c) {
+    const AppGlobals& g = *c.globals;
+    return SelectedProfile::Find(g.profiles, g.choices, g.settings);
 }
 
 void ShowAuthoringMessage(const AuthoringContext& c, const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/AppGlobals.h"
@@ -7,6 +8,7 @@
 #include "engine/EngineBlock.h"
 #include "engine/EngineProgress.h"
 #include "engine/EngineRunner.h"
+#include "profiles/SelectedProfile.h"
 
 // What the authoring steps read of the main window, and what they leave in it.
 struct AuthoringContext {
@@ -28,8 +30,8 @@ struct AuthoringContext {
     std::string imageFolder;
 };
 
-// The selected profile, or null when the index names none.
-const ProfileRecord* SelectedProfile(const AuthoringContext& c);
+// The selected profile with its choices, or nullopt when the index names none.
+std::optional<SelectedProfile> Selection(const AuthoringContext& c);
 
 // Shows a message titled with the application's title.
 void ShowAuthoringMessage(const AuthoringContext& c, const std::string& text);

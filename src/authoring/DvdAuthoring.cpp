@@ -14,32 +14,17 @@ std::string NumberedName(const std::string& folder, int n, const std::string& ex
     return folder + digits + extension;
 }
 
-std::string AsciiLower(std::string text) {
-    for (char& ch : text) {
-        if (ch >= 'A' && ch <= 'Z') {
-            ch = static_cast<char>(ch - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 // An entry without a remark in brackets is used whole rather than cut to nothing.
 std::string AspectWithoutRemark(const std::string& entry) {
     const std::size_t bracket = entry.find('(');
     return bracket == std::string::npos ? entry : entry.substr(0, bracket);
 }
 
-const ProfileChoice& SelectedChoice(const AuthoringContext& c) {
-    static const ProfileChoice defaults;
-    const auto index = static_cast<std::size_t>(c.globals->settings.OutputFormat);
-    return index < c.globals->choices.size() ? c.globals->choices[index] : defaults;
-}
-
 }  // namespace
 
 int PrepareImageFolder(AuthoringContext& c) {
-    const ProfileRecord* profile = SelectedProfile(c);
-    if (profile == nullptr || !IsDiscImageProfile(profile->profile_shortname)) {
+    const std::optional<SelectedProfile> selected = Selection(c);
+    if (!selected || !IsDiscImageProfile(selected->profile->profile_shortname)) {
         return 1;
     }
     std::string folder = c.outputFolder;
@@ -52,7 +37,7 @@ int PrepareImageFolder(AuthoringContext& c) {
         candidate = base + "_" + std::to_string(n);
     }
     c.imageFolder = candidate;
-    if (IsDvdImageProfile(profile->profile_shortname)) {
+    if (IsDvdImageProfile(selected->profile->profile_shortname)) {
         if (!MakeFolderPath(candidate + "/VIDEO_TS") || !MakeFolderPath(candidate + "/AUDIO_TS")) {
             ShowAuthoringMessage(c, kDvdFolderFailed);
             return 0;
@@ -104,15 +89,17 @@ const char* DvdChapterList(int dvdChapter) {
 }
 
 std::string BuildDvdAuthorArguments(const AuthoringContext& c) {
-    const ProfileRecord& profile = *SelectedProfile(c);
-    const ProfileChoice& choice = SelectedChoice(c);
+    const std::optional<SelectedProfile> found = Selection(c);
+    if (!found) {
+        return std::string();  // AuthorDvdImage has said so already
+    }
+    const SelectedProfile& selected = *found;
     std::string text =
         " -sfm " + BlockNameArgument(c.globals->blockName) + " -o " + QuoteArgument(c.imageFolder);
-    text += std::string(" -v ") + (choice.video_tvtype == 0 ? "ntsc" : "pal") + "+" +
-            std::to_string(ListEntry(profile.video_width, choice.video_size)) + "x" +
-            std::to_string(ListEntry(profile.video_height, choice.video_size)) + "+" +
-            AspectWithoutRemark(ListEntry(profile.video_aspect, choice.video_aspect));
-    text += " -a " + AsciiLower(ListEntry(profile.audio_codec, choice.audio_codec)) + "+en";
+    text += std::string(" -v ") + (selected.secondTvType ? "pal" : "ntsc") + "+" +
+            std::to_string(selected.listedWidth) + "x" + std::to_string(selected.listedHeight) +
+            "+" + AspectWithoutRemark(selected.aspectEntry);
+    text += " -a " + selected.audioCodec + "+en";
     const char* chapters = DvdChapterList(c.globals->settings.DVDChapter);
     for (const std::string& vob : NumberedTempFiles(c.tempFolder, ".vob")) {
         if (chapters != nullptr) {
@@ -129,7 +116,7 @@ std::string BuildDvdTocArguments(const AuthoringContext& c) {
 }
 
 int AuthorDvdImage(AuthoringContext& c) {
-    if (SelectedProfile(c) == nullptr) {
+    if (!Selection(c)) {
         ShowAuthoringMessage(c, "Fail to get output format settings. ");
         return EngineBlock::kStatusFailed;
     }

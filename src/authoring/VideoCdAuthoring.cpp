@@ -18,8 +18,8 @@ std::string BuildVcdImageArguments(const AuthoringContext& c, const std::string&
 }
 
 int AuthorVideoCdImage(AuthoringContext& c) {
-    const ProfileRecord* profile = SelectedProfile(c);
-    if (profile == nullptr) {
+    const std::optional<SelectedProfile> selected = Selection(c);
+    if (!selected) {
         ShowAuthoringMessage(c, "Fail to get output format settings. ");
         return EngineBlock::kStatusFailed;
     }
@@ -27,7 +27,7 @@ int AuthorVideoCdImage(AuthoringContext& c) {
         return EngineBlock::kStatusFailed;
     }
     CVideoCDXml xml;
-    xml.m_kind = IsSvcdImageProfile(profile->profile_shortname) ? 4 : 3;
+    xml.m_kind = IsSvcdImageProfile(selected->profile->profile_shortname) ? 4 : 3;
     xml.SetVolumeId(c.globals->settings.DiscLabel);
     xml.m_applicationId = c.applicationId;
     xml.m_publisherId = c.publisherId;

@@ -6,6 +6,7 @@
 #include "profiles/AdvancedChoices.h"
 #include "profiles/FormatGroups.h"
 #include "profiles/FormatPanel.h"
+#include "profiles/SelectedProfile.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ bool ApplyBatchChoices(const BatchOptions& o, const ProfileTable& profiles, AppS
         *error = "the settings name no profile; choose one with --profile";
         return false;
     }
-    ProfileChoice& c = choices[static_cast<std::size_t>(settings.OutputFormat)];
+    ProfileChoice& c = ChosenChoice(choices, settings);
     SettleAsPanel(*p, c);
     const std::string& s = p->profile_shortname;
     const bool disc = IsDiscProfile(s);

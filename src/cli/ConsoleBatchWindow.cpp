@@ -7,6 +7,7 @@
 #include "text/TextFormat.h"
 #include "profiles/DiscCapacity.h"
 #include "profiles/FormatPanel.h"
+#include "profiles/SelectedProfile.h"
 
 namespace {
 
@@ -69,8 +70,7 @@ int ConsoleBatchWindow::PrepareOutputAndTemp(std::string& tempFolder) {
             seconds += static_cast<int64_t>(r.item.endTime) - r.item.startTime;
         }
     }
-    const ProfileChoice& c =
-        globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)];
+    const ProfileChoice& c = ChosenChoice(globals_.choices, globals_.settings);
     const DiscCapacity capacity = DiscCapacityFor(p->profile_shortname, c.video_quality);
     return ::PrepareOutputAndTemp(*p, OutputFolder(), globals_.isJoinerEdition == 1,
                                   GaugeMinutes(seconds), capacity.capacity, fileSystems_, prompter_,

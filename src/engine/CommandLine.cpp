@@ -7,39 +7,9 @@
 
 #include "engine/ArgumentText.h"
 #include "platform/PathUtils.h"
+#include "profiles/SelectedProfile.h"
 
 namespace {
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t pos = text.find(from); pos != std::string::npos;
-         pos = text.find(from, pos + to.size())) {
-        text.replace(pos, from.size(), to);
-    }
-}
-
-// ASCII only: the locale the window runs in must not change option words.
-std::string Lowercase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
-// A leading decimal number as atof reads it, but always with '.' whatever the locale; 0 if none.
-double ReadNumber(std::string_view text) {
-    std::size_t i = text.find_first_not_of(" \t\n\v\f\r");
-    if (i == std::string_view::npos) {
-        return 0;
-    }
-    if (text[i] == '+') {
-        ++i;
-    }
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), v);
-    return ec == std::errc() ? v : 0;
-}
 
 // "%f": six decimals and a '.', whatever the locale.
 std::string SixDecimals(double v) {
@@ -68,8 +38,10 @@ std::string Pair(int32_t a, int32_t b) {
 
 const char* ContainerOptions(const std::string& extension) {
     std::string key;
-    for (char c : Lowercase(extension)) {
-        if (c != '.') {
+    for (char c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            key += static_cast<char>(c - 'A' + 'a');
+        } else if (c != '.') {
             key += c;
         }
     }
@@ -106,10 +78,10 @@ const char* ContainerOptions(const std::string& extension) {
     return " -of xxxx";
 }
 
-std::string FrameRateText(const EngineArgumentsInput& in) {
-    double v = ReadNumber(ListEntry(in.profile.video_frame, in.choice.video_frame));
+std::string FrameRateText(const SelectedProfile& selected, const SourceItem& item) {
+    double v = selected.frameRate;
     if (v < 0.1) {
-        v = in.item.frameRate;
+        v = item.frameRate;
     }
     if (std::fabs(v - 14.985) <= 0.001) {
         return " 15000/1001";
@@ -129,22 +101,17 @@ struct SizeText {
     int subWidth = 100;  // -subwidth: a pillarboxed picture is narrower than the frame
 };
 
-SizeText VideoSize(const EngineArgumentsInput& in) {
+SizeText VideoSize(const EngineArgumentsInput& in, const SelectedProfile& selected) {
     SizeText size;
-    int32_t w = ListEntry(in.profile.video_width, in.choice.video_size);
-    int32_t h = ListEntry(in.profile.video_height, in.choice.video_size);
-    if ((w == 0 || h == 0) && !IsDiscProfile(in.profile.profile_shortname)) {
+    if (selected.sizeFromSource) {
         size.text = in.isJoinerEdition ? Pair(in.firstCheckedWidth, in.firstCheckedHeight)
                                        : Pair(in.item.width, in.item.height);
         return size;
     }
-    if (w == 1 || h == 1) {
-        w = in.choice.custom_width;
-        h = in.choice.custom_height;
-    }
+    const int32_t w = selected.width, h = selected.height;
     const int32_t sw = in.item.width, sh = in.item.height;
     // Without both sizes there is no aspect to keep.
-    if (in.choice.video_letterbox == 0 || w == 0 || h == 0 || sw == 0 || sh == 0) {
+    if (!selected.letterbox || w == 0 || h == 0 || sw == 0 || sh == 0) {
         size.text = Pair(w, h);
         return size;
     }
@@ -169,17 +136,6 @@ std::string SubtitleStyle(const EngineArgumentsInput& in, const SizeText& size) 
            " -subfont-text-scale " + std::to_string(in.item.subtitleTextSize);
 }
 
-const std::string& ChooseTemplate(const EngineArgumentsInput& in) {
-    const std::string& shortname = in.profile.profile_shortname;
-    bool second = false;
-    if (IsAviProfile(shortname)) {
-        second = in.choice.video_codec != 0;
-    } else if (IsDiscProfile(shortname)) {
-        second = in.choice.video_tvtype != 0;
-    }
-    return second ? in.profile.command2 : in.profile.command1;
-}
-
 }  // namespace
 
 std::string OutputFormatOption(const std::string& templateText, const std::string& extension) {
@@ -197,8 +153,6 @@ std::string BlockNameArgument(const std::string& blockName) {
 std::string BuildEngineArguments(const EngineArgumentsInput& in, const DecoderScript& script,
                                  Prompter& prompter, const std::string& title) {
     const SourceItem& item = in.item;
-    const ProfileRecord& profile = in.profile;
-    const ProfileChoice& choice = in.choice;
 
     std::string input = item.path;
     if (UseDecoderScript(in.decodeEngine, item)) {
@@ -217,33 +171,10 @@ std::string BuildEngineArguments(const EngineArgumentsInput& in, const DecoderSc
                 std::to_string(static_cast<int64_t>(item.endTime) - item.startTime);
     }
 
-    std::string options = ChooseTemplate(in);
-    std::string codec = ListEntry(profile.video_codec, choice.video_codec);
-    if (codec == "wmv8") {
-        codec = "wmv2";
-    }
-    ReplaceAll(options, "__video_codec__", Lowercase(codec));
-    ReplaceAll(options, "__video_bitrate__",
-               std::to_string(ListEntry(profile.video_bitrate, choice.video_quality)));
-    ReplaceAll(options, "__audio_bitrate__",
-               std::to_string(ListEntry(profile.audio_bitrate, choice.audio_quality)));
-    ReplaceAll(options, "__vqscale__",
-               std::to_string(ListEntry(profile.video_qscale, choice.video_quality)));
-    ReplaceAll(options, "__audio_codec__",
-               Lowercase(ListEntry(profile.audio_codec, choice.audio_codec)));
-    ReplaceAll(options, "__audio_sample__",
-               ListEntry(profile.audio_sample, choice.audio_sample).substr(0, 5));
-    ReplaceAll(options, "__volume__", std::to_string(2 * static_cast<int64_t>(in.volume) - 16));
-    const std::string& aspect = ListEntry(profile.video_aspect, choice.video_aspect);
-    if (aspect.find("4:3") != std::string::npos) {
-        ReplaceAll(options, "__video_aspect__", "4/3");
-    } else if (aspect.find("16:9") != std::string::npos) {
-        ReplaceAll(options, "__video_aspect__", "16/9");
-    } else {
-        ReplaceAll(options, ":aspect=__video_aspect__", "");
-    }
-    ReplaceAll(options, "__video_frame__", FrameRateText(in));
-    const SizeText size = VideoSize(in);
+    const SelectedProfile selected(in.profile, in.choice, in.volume);
+    std::string options = FillTemplate(*selected.commandTemplate, selected.TemplateValues());
+    ReplaceAll(options, "__video_frame__", FrameRateText(selected, item));
+    const SizeText size = VideoSize(in, selected);
     ReplaceAll(options, "__video_size__", size.text);
     options = OutputFormatOption(options, in.outputExtension);
     args += " " + options;

@@ -10,6 +10,7 @@
 #include "engine/Joining.h"
 #include "engine/OutputNaming.h"
 #include "platform/PathUtils.h"
+#include "profiles/SelectedProfile.h"
 
 void ConversionBatch::Message(const std::string& text) {
     c_.prompter->Show(text, c_.globals->appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
@@ -131,7 +132,7 @@ void ConversionBatch::RunBatch() {
         const std::string output =
             joiner ? MakeJoinPieceName(*profile, firstCheckedPath_, tempFolder_)
                    : MakeOutputName(*profile, item.path, w.OutputFolder(), tempFolder_);
-        const ProfileChoice& choice = g.choices[static_cast<std::size_t>(g.settings.OutputFormat)];
+        const ProfileChoice& choice = ChosenChoice(g.choices, g.settings);
         const EngineArgumentsInput in{item,
                                       *profile,
                                       choice,
@@ -220,7 +221,7 @@ int32_t ConversionBatch::JoinVideos(const ProfileRecord& profile) {
     PrepareBlock(joinTotalSeconds_);
     const std::string extension = OutputExtension(profile, firstCheckedPath_);
     const std::string output = MakeJoinOutputName(profile, firstCheckedPath_, w.OutputFolder());
-    const ProfileChoice& choice = g.choices[static_cast<std::size_t>(g.settings.OutputFormat)];
+    const ProfileChoice& choice = ChosenChoice(g.choices, g.settings);
     std::string text = " -sfm " + BlockNameArgument(g.blockName) + " " +
                        JoinOptions(profile, choice, extension) + " -o " + QuoteArgument(output);
     std::vector<std::string> pieces;

@@ -5,6 +5,7 @@
 #include "app/Prompter.h"
 #include "engine/CommandLine.h"
 #include "engine/ConversionBatch.h"
+#include "profiles/SelectedProfile.h"
 
 namespace {
 
@@ -40,13 +41,14 @@ int CheckJoinCompatibility(const ProfileRecord& profile, BatchWindow& window, Pr
 
 std::string JoinOptions(const ProfileRecord& profile, const ProfileChoice& choice,
                         const std::string& outputExtension) {
+    const SelectedProfile selected(profile, choice);
     const std::string& s = profile.profile_shortname;
     if (IsKeepFormatProfile(s)) {
         return OutputFormatOption(profile.command1, outputExtension);
     }
     if (IsAviProfile(s)) {
-        return choice.video_codec != 0 ? "-oac copy -ovc copy -idx -noodml -ffourcc XVID"
-                                       : "-oac copy -ovc copy -idx -noodml -ffourcc DX50";
+        return selected.secondCodec ? "-oac copy -ovc copy -idx -noodml -ffourcc XVID"
+                                    : "-oac copy -ovc copy -idx -noodml -ffourcc DX50";
     }
     return profile.joincmd;
 }

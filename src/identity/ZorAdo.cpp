@@ -27,8 +27,13 @@ const Identity& Values() {
         id.buynow = text("buynow", "https://www.example.com/order");
         id.filter =
             text("filter",
-                 "Video Files|*.avi;*.mpg;*.mpeg;*.mp4;*.m4v;*.mkv;*.mov;*.wmv;*.asf;*.flv;"
-                 "*.3gp;*.3g2;*.vob;*.dat;*.ts;*.m2ts;*.rm;*.rmvb;*.ogv;*.webm|All Files|*.*||");
+                 "Video Files|*.avi;*.avf;*.divx;*.mpg;*.mpeg;*.mpe;*.vob;*.dat;*.mp4;*.m4v;"
+                 "*.f4v;*.lrv;*.mkv;*.mov;*.qt;*.moov;*.wmv;*.asf;*.flv;*.3gp;*.3gpp;*.3g2;"
+                 "*.3gp2;*.3gpp2;*.ts;*.mts;*.m2t;*.m2ts;*.rm;*.rmvb;*.ogv;*.ogg;*.ogm;*.webm;"
+                 "*.dv;*.AVI;*.AVF;*.DIVX;*.MPG;*.MPEG;*.MPE;*.VOB;*.DAT;*.MP4;*.M4V;*.F4V;"
+                 "*.LRV;*.MKV;*.MOV;*.QT;*.MOOV;*.WMV;*.ASF;*.FLV;*.3GP;*.3GPP;*.3G2;*.3GP2;"
+                 "*.3GPP2;*.TS;*.MTS;*.M2T;*.M2TS;*.RM;*.RMVB;*.OGV;*.OGG;*.OGM;*.WEBM;"
+                 "*.DV|All Files|*.*||");
         id.isSub = file.GetInt("identity", "is_sub", 1);
         return id;
     }();

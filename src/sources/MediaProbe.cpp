@@ -135,6 +135,13 @@ int MediaProbe::ProbeSource(const std::string& path, int decodeEngine) {
                           Prompter::Icon::None);
         return 0;
     }
+    const EngineBlock& b = *c_.block;
+    if (b.audioCodec[0] != '\0' && b.videoCodec[0] == '\0' && b.width <= 0 && b.height <= 0) {
+        // Every profile makes a video; sound alone would fail or come out without a picture.
+        c_.prompter->Show(WithPath(kSoundOnlyText, path), c_.appTitle, Prompter::Buttons::Ok,
+                          Prompter::Icon::None);
+        return 0;
+    }
     c_.appendSource(ItemFromBlock(path, size, decodePath));
     return 1;
 }

@@ -60,6 +60,7 @@
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Process.h"
+#include "profiles/SelectedProfile.h"
 #include "profiles/SettingsStore.h"
 #include "services/ConverterServices.h"
 #include "text/TextFormat.h"
@@ -304,16 +305,13 @@ void CConverterDlg::BuildLayout() {
     hooks.profileShown = [this] { ShowProfileStrip(); };
     hooks.showHideFormats = [this] { RunShowHideFormats(this, globals_, prompter_); };
     hooks.advanced = [this](const ProfileRecord& p) {
-        RunAdvancedDialog(
-            this, p, globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)],
-            globals_.settings);
+        RunAdvancedDialog(this, p, ChosenChoice(globals_.choices, globals_.settings),
+                          globals_.settings);
     };
     hooks.qualityChanged = [this] {
         if (const ProfileRecord* p = panel_->SelectedProfile()) {
-            ConfigureDiscGauge(
-                p->profile_shortname,
-                globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)]
-                    .video_quality);
+            ConfigureDiscGauge(p->profile_shortname,
+                               ChosenChoice(globals_.choices, globals_.settings).video_quality);
         }
     };
     panel_ = new COutputFormatPanel(this, du, globals_, prompter_, std::move(hooks));
@@ -509,10 +507,27 @@ void CConverterDlg::AddDroppedFiles(const std::vector<std::string>& dropped) {
     }
     const QString filter = Local(edition_.filter);
     std::vector<std::string> paths;
+    std::string untyped, overlong;
     for (const std::string& path : dropped) {
-        if (path.size() <= 1023 && PassesExtensionTest(Local(path), filter)) {
+        std::error_code ec;
+        if (path.size() > 1023) {
+            overlong += "\n" + path;
+        } else if (PassesExtensionTest(Local(path), filter)) {
             paths.push_back(path);
+        } else if (!std::filesystem::is_directory(path, ec)) {
+            // Folders are not expanded and pass unremarked; a file is never dropped unsaid.
+            untyped += "\n" + path;
         }
+    }
+    if (!untyped.empty() || !overlong.empty()) {
+        std::string text;
+        if (!untyped.empty()) {
+            text = kNotVideoTypeText + untyped;
+        }
+        if (!overlong.empty()) {
+            text += (text.empty() ? "" : "\n\n") + std::string(kNameTooLongText) + overlong;
+        }
+        Show(text);
     }
     AddPaths(paths);
 }
@@ -853,10 +868,8 @@ void CConverterDlg::ShowProfileStrip() {
     const ProfileRecord* p = panel_->SelectedProfile();
     const bool image = p != nullptr && IsDiscImageProfile(p->profile_shortname);
     if (image) {
-        ConfigureDiscGauge(
-            p->profile_shortname,
-            globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)]
-                .video_quality);
+        ConfigureDiscGauge(p->profile_shortname,
+                           ChosenChoice(globals_.choices, globals_.settings).video_quality);
     }
     ShowGaugeGroup(image && !busy_);
 }

@@ -37,6 +37,12 @@ class QtPrompter;
 class SourceRowsModel;
 struct LocalPaths;
 
+// Dropped or named files the window does not take, each followed by the names it concerns.
+inline constexpr const char* kNotVideoTypeText =
+    "These files are not of a video type this program takes and were not added:";
+inline constexpr const char* kNameTooLongText =
+    "These names are longer than 1023 characters and were not added:";
+
 // The main window: the source list, its commands, the output folder, the progress area and the
 // disc size gauge.
 class CConverterDlg : public QDialog, private BatchWindow {

@@ -13,6 +13,7 @@
 #include "app/AppGlobals.h"
 #include "app/Prompter.h"
 #include "profiles/FormatPanel.h"
+#include "profiles/SelectedProfile.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ bool COutputFormatPanel::Store() {
     if (p == nullptr) {
         return false;
     }
-    ProfileChoice& c = globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)];
+    ProfileChoice& c = ChosenChoice(globals_.choices, globals_.settings);
     c.video_quality = Position(videoQuality_);
     if (!IsDiscImageProfile(p->profile_shortname)) {
         c.video_size = Position(size_);
@@ -246,7 +247,7 @@ void COutputFormatPanel::OnSizeChanged(int position) {
     if (filling_ || p == nullptr || position != 1 || !size_->itemText(1).startsWith("Custom")) {
         return;
     }
-    ProfileChoice& c = globals_.choices[static_cast<std::size_t>(globals_.settings.OutputFormat)];
+    ProfileChoice& c = ChosenChoice(globals_.choices, globals_.settings);
     CCustomResolutionDlg dlg(this, c.custom_width, c.custom_height, prompter_, globals_.appTitle);
     filling_ = true;
     if (dlg.exec() == QDialog::Accepted) {

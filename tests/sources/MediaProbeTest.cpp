@@ -452,3 +452,15 @@ TEST_F(MediaProbeTest, AMissingEngineIsReportedThenTheFileRefused) {
 }
 
 }  // namespace
+
+TEST_F(MediaProbeTest, SoundWithoutAPictureIsRefusedWithItsMessage) {
+    Engine("-ok-when-not-script -fill duration=60,acodec=mp3,srate=44100,channels=2");
+    const std::string song = Source("song.mkv");
+    EXPECT_EQ(Probe().ProbeSource(song, 0), 0);
+    EXPECT_TRUE(added.empty());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              WithPath("    Fail in load the file:", song,
+                       "\n\n    It holds only sound: this program converts videos.\n"));
+    ExpectNoLeftovers();
+}

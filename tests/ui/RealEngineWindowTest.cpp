@@ -150,7 +150,7 @@ private slots:
                  dlg->AddFileArguments({"c.avi", spaced.toStdString(), "notes.txt"});
              },
              {c, spaced},
-             ""},
+             "notes.txt"},
             {"URLs",
              [&] {
                  dlg->AddFileArguments({QUrl::fromLocalFile(spaced).toString().toStdString(),

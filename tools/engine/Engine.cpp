@@ -11,6 +11,7 @@
 #include "JoinList.h"
 #include "OutputFile.h"
 #include "ScriptSource.h"
+#include "SubtitleText.h"
 #include "platform/MessagePort.h"
 
 namespace {
@@ -64,11 +65,21 @@ double TotalSeconds(const EngineRequest& request, const EngineBlock& block,
     return request.start ? std::max(0.0, total - *request.start) : total;
 }
 
-int Convert(const EngineRequest& request, EngineBlock& block, const std::string& blockName,
+int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& blockName,
             const std::function<bool()>& stop) {
-    if (request.inputs.empty()) {
+    if (asked.inputs.empty()) {
         Complain("no input to convert");
         return EngineBlock::kStatusFailed;
+    }
+    EngineRequest request = asked;
+    SubtitleText subtitleText;
+    if (request.subtitle && !request.subtitle->file.empty()) {
+        // A file the copy cannot be made of goes as it is: the encoder then names the fault.
+        std::string ignored;
+        if (subtitleText.Write(request.subtitle->file, request.subtitle->codePage, &ignored)) {
+            request.subtitle->file = subtitleText.path();
+            request.subtitle->codePage.clear();
+        }
     }
     OutputFile output(request.output);
     std::string error;

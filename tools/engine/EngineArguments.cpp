@@ -7,6 +7,7 @@
 #include "EncodingSettings.h"
 #include "FilterTranslation.h"
 #include "SubOptionLists.h"
+#include "SubOptionRules.h"
 
 namespace {
 
@@ -134,20 +135,8 @@ bool ParseEngineArguments(const std::vector<std::string>& args, EngineRequest* r
                 return fail("unknown -oac encoder: " + v);
             }
             s.oac = c;
-        } else if (a == "-lavcopts") {
-            problem = ParseLavcopts(v, &s);
-        } else if (a == "-x264encopts") {
-            problem = ParseX264opts(v, &s);
-        } else if (a == "-xvidencopts") {
-            problem = ParseXvidopts(v, &s);
-        } else if (a == "-lameopts") {
-            problem = ParseLameopts(v, &s);
-        } else if (a == "-faacopts") {
-            problem = ParseFaacopts(v, &s);
-        } else if (a == "-mpegopts") {
-            problem = ParseMpegopts(v, &s);
-        } else if (a == "-lavfopts") {
-            problem = ParseLavfopts(v, &s);
+        } else if (const SubOptionList* list = FindSubOptionList(a)) {
+            problem = ReadSubOptions(*list, v, &s);
         } else if (a == "-ffourcc") {
             if (v.empty() || v.size() > 4) {
                 return fail(bad);

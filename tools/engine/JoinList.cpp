@@ -1,34 +1,21 @@
 #include "JoinList.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "FfmpegCommand.h"
-#include "platform/PathUtils.h"
-#include "platform/PrivateFolders.h"
-
-JoinList::~JoinList() {
-    if (!folder_.empty()) {
-        DeleteFolderTree(folder_);
-    }
-}
 
 bool JoinList::Write(const std::vector<std::string>& inputs, std::string* error) {
-    const std::string base = GetPrivateTempFolder("rav");
-    std::string pattern = base + "join-XXXXXX";
-    if (base.empty() || ::mkdtemp(pattern.data()) == nullptr) {
-        *error = "no private temporary folder for the join list";
+    if (!folder_.Create("join", error)) {
         return false;
     }
-    folder_ = pattern + "/";
     std::string text = ConcatListText(inputs);
     if (text.empty()) {
         std::vector<std::string> links;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            const std::string link = folder_ + "input-" + std::to_string(i);
+            const std::string link = folder_.path() + "input-" + std::to_string(i);
             std::error_code ec;
             const std::string target = std::filesystem::absolute(inputs[i], ec).string();
             if (ec || ::symlink(target.c_str(), link.c_str()) != 0) {
@@ -39,7 +26,7 @@ bool JoinList::Write(const std::vector<std::string>& inputs, std::string* error)
         }
         text = ConcatListText(links);
     }
-    path_ = folder_ + "list.ffconcat";
+    path_ = folder_.path() + "list.ffconcat";
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();

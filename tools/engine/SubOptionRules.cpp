@@ -18,147 +18,9 @@ std::vector<SubOption> ParseSubOptions(std::string_view text) {
     return out;
 }
 
-const RuleTable& LavcVideoRules() {
-    static const RuleTable rules = {
-        {"vrc_buf_size", {SubOptionKind::Kbit, "-bufsize"}},
-        {"vrc_maxrate", {SubOptionKind::Kbit, "-maxrate"}},
-        {"vrc_minrate", {SubOptionKind::Kbit, "-minrate"}},
-        {"vratetol", {SubOptionKind::Kbit, "-bt"}},
-        {"vqscale", {SubOptionKind::Number, "-q:v"}},
-        {"vqmin", {SubOptionKind::Int, "-qmin"}},
-        {"vqmax", {SubOptionKind::Int, "-qmax"}},
-        {"vqdiff", {SubOptionKind::Int, "-qdiff"}},
-        {"vqcomp", {SubOptionKind::Number, "-qcomp"}},
-        {"vqblur", {SubOptionKind::Number, "-qblur"}},
-        {"vb_qfactor", {SubOptionKind::Number, "-b_qfactor"}},
-        {"vi_qfactor", {SubOptionKind::Number, "-i_qfactor"}},
-        {"vb_qoffset", {SubOptionKind::Number, "-b_qoffset"}},
-        {"vi_qoffset", {SubOptionKind::Number, "-i_qoffset"}},
-        {"keyint", {SubOptionKind::Int, "-g"}},
-        {"vmax_b_frames", {SubOptionKind::Int, "-bf"}},
-        {"vb_strategy", {SubOptionKind::Int, "-b_strategy"}},
-        {"mbd", {SubOptionKind::Int, "-mbd"}},
-        {"threads", {SubOptionKind::Int, "-threads"}},
-        {"cmp", {SubOptionKind::Int, "-cmp"}},
-        {"subcmp", {SubOptionKind::Int, "-subcmp"}},
-        {"precmp", {SubOptionKind::Int, "-precmp"}},
-        {"mbcmp", {SubOptionKind::Int, "-mbcmp"}},
-        {"ildctcmp", {SubOptionKind::Int, "-ildctcmp"}},
-        {"dia", {SubOptionKind::Int, "-dia_size"}},
-        {"predia", {SubOptionKind::Int, "-pre_dia_size"}},
-        {"last_pred", {SubOptionKind::Int, "-last_pred"}},
-        {"preme", {SubOptionKind::Int, "-preme"}},
-        {"lumi_mask", {SubOptionKind::Number, "-lumi_mask"}},
-        {"dark_mask", {SubOptionKind::Number, "-dark_mask"}},
-        {"tcplx_mask", {SubOptionKind::Number, "-tcplx_mask"}},
-        {"scplx_mask", {SubOptionKind::Number, "-scplx_mask"}},
-        {"p_mask", {SubOptionKind::Number, "-p_mask"}},
-        {"sc_threshold", {SubOptionKind::Int, "-sc_threshold"}},
-        {"nr", {SubOptionKind::Int, "-noise_reduction"}},
-        {"vstrict", {SubOptionKind::Int, "-strict"}},
-        {"trell", {SubOptionKind::Switch, "-trellis"}},
-        {"mpeg_quant", {SubOptionKind::Switch, "-mpeg_quant"}},
-        {"v4mv", {SubOptionKind::Flag, "mv4"}},
-        {"qpel", {SubOptionKind::Flag, "qpel"}},
-        {"aic", {SubOptionKind::Flag, "aic"}},
-        {"ilme", {SubOptionKind::Flag, "ilme"}},
-        {"ildct", {SubOptionKind::Flag, "ildct"}},
-        {"gray", {SubOptionKind::Flag, "gray"}},
-        {"mv0", {SubOptionKind::MpvFlag, "mv0"}},
-        {"naq", {SubOptionKind::MpvFlag, "naq"}},
-        {"cbp", {SubOptionKind::MpvFlag, "cbp_rd"}},
-        {"qprd", {SubOptionKind::MpvFlag, "qp_rd"}},
-        {"autoaspect", {SubOptionKind::Ignored, ""}},  // FFmpeg keeps the display aspect by itself
-        {"vglobal", {SubOptionKind::Ignored, ""}},     // the muxer asks for global headers itself
-        {"aglobal", {SubOptionKind::Ignored, ""}},
-        {"turbo", {SubOptionKind::Ignored, ""}},
-        {"psnr", {SubOptionKind::Ignored, ""}},
-    };
-    return rules;
-}
+namespace {
 
-const RuleTable& X264Rules() {
-    static const RuleTable rules = {
-        {"crf", {SubOptionKind::Number, "-crf"}},
-        {"qp", {SubOptionKind::Int, "-qp"}},
-        {"qp_constant", {SubOptionKind::Int, "-qp"}},
-        {"bframes", {SubOptionKind::Int, "-bf"}},
-        {"profile", {SubOptionKind::Text, "-profile:v"}},
-        {"preset", {SubOptionKind::Text, "-preset"}},
-        {"tune", {SubOptionKind::Text, "-tune"}},
-        {"level_idc", {SubOptionKind::X264, "level"}},
-        {"level", {SubOptionKind::X264, "level"}},
-        {"subq", {SubOptionKind::X264, "subme"}},
-        {"subme", {SubOptionKind::X264, "subme"}},
-        {"frameref", {SubOptionKind::X264, "ref"}},
-        {"ref", {SubOptionKind::X264, "ref"}},
-        {"keyint", {SubOptionKind::X264, "keyint"}},
-        {"keyint_min", {SubOptionKind::X264, "min-keyint"}},
-        {"scenecut", {SubOptionKind::X264, "scenecut"}},
-        {"me", {SubOptionKind::X264, "me"}},
-        {"me_range", {SubOptionKind::X264, "merange"}},
-        {"trellis", {SubOptionKind::X264, "trellis"}},
-        {"partitions", {SubOptionKind::X264, "partitions"}},
-        {"direct_pred", {SubOptionKind::X264, "direct"}},
-        {"b_adapt", {SubOptionKind::X264, "b-adapt"}},
-        {"b_pyramid", {SubOptionKind::X264, "b-pyramid"}},
-        {"qcomp", {SubOptionKind::X264, "qcomp"}},
-        {"qpmin", {SubOptionKind::X264, "qpmin"}},
-        {"qpmax", {SubOptionKind::X264, "qpmax"}},
-        {"qpstep", {SubOptionKind::X264, "qpstep"}},
-        {"ratetol", {SubOptionKind::X264, "ratetol"}},
-        {"vbv_maxrate", {SubOptionKind::X264, "vbv-maxrate"}},
-        {"vbv_bufsize", {SubOptionKind::X264, "vbv-bufsize"}},
-        {"vbv_init", {SubOptionKind::X264, "vbv-init"}},
-        {"ip_factor", {SubOptionKind::X264, "ipratio"}},
-        {"pb_factor", {SubOptionKind::X264, "pbratio"}},
-        {"chroma_qp_offset", {SubOptionKind::X264, "chroma-qp-offset"}},
-        {"aq_mode", {SubOptionKind::X264, "aq-mode"}},
-        {"aq_strength", {SubOptionKind::X264, "aq-strength"}},
-        {"psy_rd", {SubOptionKind::X264, "psy-rd"}},
-        {"nr", {SubOptionKind::X264, "nr"}},
-        {"deblock", {SubOptionKind::X264Switch, "deblock"}},
-        {"cabac", {SubOptionKind::X264Switch, "cabac"}},
-        {"8x8dct", {SubOptionKind::X264Switch, "8x8dct"}},
-        {"weight_b", {SubOptionKind::X264Switch, "weightb"}},
-        {"mixed_refs", {SubOptionKind::X264Switch, "mixed-refs"}},
-        {"fast_pskip", {SubOptionKind::X264Switch, "fast-pskip"}},
-        {"dct_decimate", {SubOptionKind::X264Switch, "dct-decimate"}},
-        {"interlaced", {SubOptionKind::X264Switch, "interlaced"}},
-        {"global_header", {SubOptionKind::Flag, "global_header"}},
-        {"turbo", {SubOptionKind::Ignored, ""}},  // a first-pass speed-up; one pass here
-        {"psnr", {SubOptionKind::Ignored, ""}},
-        {"ssim", {SubOptionKind::Ignored, ""}},
-        {"slow_firstpass", {SubOptionKind::Ignored, ""}},
-    };
-    return rules;
-}
-
-const RuleTable& XvidRules() {
-    static const RuleTable rules = {
-        {"fixed_quant", {SubOptionKind::Number, "-q:v"}},
-        {"max_bframes", {SubOptionKind::Int, "-bf"}},
-        {"threads", {SubOptionKind::Int, "-threads"}},
-        {"max_key_interval", {SubOptionKind::Int, "-g"}},
-        {"me_quality", {SubOptionKind::Int, "-me_quality"}},
-        {"qpel", {SubOptionKind::Flag, "qpel"}},
-        {"gmc", {SubOptionKind::Switch, "-gmc"}},
-        {"trellis", {SubOptionKind::Switch, "-trellis"}},
-        {"lumi_mask", {SubOptionKind::Switch, "-lumi_aq"}},
-        {"autoaspect", {SubOptionKind::Ignored, ""}},
-        {"chroma_opt", {SubOptionKind::Ignored, ""}},
-        {"chroma_me", {SubOptionKind::Ignored, ""}},
-        {"vhq", {SubOptionKind::Ignored, ""}},
-        {"bvhq", {SubOptionKind::Ignored, ""}},
-        {"hq_ac", {SubOptionKind::Ignored, ""}},
-        {"turbo", {SubOptionKind::Ignored, ""}},
-        {"cartoon", {SubOptionKind::Ignored, ""}},
-        {"packed", {SubOptionKind::Ignored, ""}},
-        {"closed_gop", {SubOptionKind::Ignored, ""}},
-    };
-    return rules;
-}
-
+// Applies one sub-option by its rule. Returns "" or the error text.
 std::string ApplyRule(const std::string& listName, const SubOption& o, const SubOptionRule& rule,
                       bool negated, OptionList* options,
                       std::vector<std::pair<std::string, std::string>>* x264Params) {
@@ -245,6 +107,7 @@ std::string ApplyRule(const std::string& listName, const SubOption& o, const Sub
     return "";
 }
 
+// Looks the key up, also as "no<key>" for valueless rules.
 const SubOptionRule* FindRule(const RuleTable& rules, const std::string& key, bool* negated) {
     *negated = false;
     if (auto it = rules.find(key); it != rules.end()) {
@@ -257,4 +120,28 @@ const SubOptionRule* FindRule(const RuleTable& rules, const std::string& key, bo
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+std::string ReadSubOptions(const SubOptionList& list, std::string_view text, EncodingSettings* s) {
+    for (const SubOption& o : ParseSubOptions(text)) {
+        std::string error;
+        if (const auto reader = list.readers.find(o.key); reader != list.readers.end()) {
+            error = reader->second(
+                o, "bad value for " + list.name + " " + o.key + ": " + o.value.value_or(""), s);
+        } else {
+            bool negated = false;
+            const SubOptionRule* rule = FindRule(list.rules, o.key, &negated);
+            if (rule == nullptr) {
+                return "unknown " + list.name + " sub-option: " + o.key;
+            }
+            error = ApplyRule(list.name, o, *rule, negated, &(s->*list.options),
+                              list.x264Params != nullptr ? &(s->*list.x264Params) : nullptr);
+        }
+        if (!error.empty()) {
+            return error;
+        }
+    }
+    return "";
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "EncodingSettings.h"
 #include "OptionList.h"
 
 // Sub-option lists: "key=value:flag:key=value".
@@ -41,15 +42,19 @@ struct SubOptionRule {
 
 using RuleTable = std::map<std::string, SubOptionRule, std::less<>>;
 
-// The encoders' option tables that map one to one onto FFmpeg options.
-const RuleTable& LavcVideoRules();
-const RuleTable& X264Rules();
-const RuleTable& XvidRules();
+// One sub-option list, e.g. "-lavcopts". Keys the list reads itself come first; the other keys
+// are read by rule (also as "no<key>" for valueless rules) into the settings' options.
+struct SubOptionList {
+    // Gets the key and its ready "bad value" message; returns "" or the error text.
+    using Reader = std::string (*)(const SubOption& o, const std::string& bad, EncodingSettings* s);
 
-// Applies one sub-option by its rule. Returns "" or the error text.
-std::string ApplyRule(const std::string& listName, const SubOption& o, const SubOptionRule& rule,
-                      bool negated, OptionList* options,
-                      std::vector<std::pair<std::string, std::string>>* x264Params);
+    std::string name;
+    std::map<std::string, Reader, std::less<>> readers;
+    RuleTable rules = {};
+    OptionList EncodingSettings::*options = nullptr;  // where the rules' FFmpeg options go
+    std::vector<std::pair<std::string, std::string>> EncodingSettings::*x264Params = nullptr;
+};
 
-// Looks the key up, also as "no<key>" for valueless rules.
-const SubOptionRule* FindRule(const RuleTable& rules, const std::string& key, bool* negated);
+// Reads the list's text into the settings. Returns "" or the error text, which names the list
+// and the key.
+std::string ReadSubOptions(const SubOptionList& list, std::string_view text, EncodingSettings* s);

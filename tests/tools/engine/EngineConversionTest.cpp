@@ -366,30 +366,6 @@ TEST(EngineConversion, TheChosenAudioTrackIsTheOneConverted) {
     }
 }
 
-namespace {
-
-// The picture at a moment, as 8-bit gray.
-std::string GrayFrame(const TempDir& dir, const std::string& file, double at) {
-    const std::string raw = dir / "frame.gray";
-    std::filesystem::remove(raw);
-    EXPECT_EQ(RunTool({"ffmpeg", "-v", "error", "-ss", std::to_string(at), "-i", file, "-frames:v",
-                       "1", "-f", "rawvideo", "-pix_fmt", "gray", raw}),
-              0);
-    return ReadFile(raw);
-}
-
-// Pixels of the lower half that differ clearly between two pictures of the same size.
-int ChangedBelow(const std::string& a, const std::string& b) {
-    int changed = 0;
-    for (std::size_t i = a.size() / 2; i < a.size() && i < b.size(); ++i) {
-        changed +=
-            std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i])) > 40;
-    }
-    return changed;
-}
-
-}  // namespace
-
 // A CP1252 subtitle burned in: visible only while its line is shown, larger with a larger scale.
 TEST(EngineConversion, SubtitleTextScaleGrowsTheBurnedInText) {
     TempDir dir;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -50,6 +52,24 @@ std::string ProbeEntries(const std::string& file, const std::string& entries) {
 
 double ProbeDuration(const std::string& file) {
     return std::atof(ProbeEntries(file, "format=duration").c_str());
+}
+
+std::string GrayFrame(const TempDir& dir, const std::string& file, double at) {
+    const std::string raw = dir / "frame.gray";
+    std::filesystem::remove(raw);
+    EXPECT_EQ(RunTool({"ffmpeg", "-v", "error", "-ss", std::to_string(at), "-i", file, "-frames:v",
+                       "1", "-f", "rawvideo", "-pix_fmt", "gray", raw}),
+              0);
+    return ReadFile(raw);
+}
+
+int ChangedBelow(const std::string& a, const std::string& b) {
+    int changed = 0;
+    for (std::size_t i = a.size() / 2; i < a.size() && i < b.size(); ++i) {
+        changed +=
+            std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i])) > 40;
+    }
+    return changed;
 }
 
 void MakeClip(const std::string& path, double seconds, const std::vector<std::string>& extra) {

@@ -21,6 +21,11 @@ int RunTool(const std::vector<std::string>& argv, int timeoutMs = 60000);
 std::string ProbeEntries(const std::string& file, const std::string& entries);
 double ProbeDuration(const std::string& file);
 
+// The picture of a file at a moment, as 8-bit gray (made in dir).
+std::string GrayFrame(const TempDir& dir, const std::string& file, double at);
+// Pixels of the lower half that differ clearly between two pictures of the same size.
+int ChangedBelow(const std::string& a, const std::string& b);
+
 // A clip made by FFmpeg from its test sources: seconds long, 160x120 at 25 frames a second with
 // a sine tone, coded as the output name's extension picks.
 void MakeClip(const std::string& path, double seconds, const std::vector<std::string>& extra = {});
