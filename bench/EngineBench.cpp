@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,7 @@ int main() {
     std::printf("cpuUsage 2: ratio %.3f (target 1.43 +- 0.06), rounds %.3f to %.3f, %s\n",
                 Median(ratio2), *std::min_element(ratio2.begin(), ratio2.end()),
                 *std::max_element(ratio2.begin(), ratio2.end()), where);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return 0;
 }

@@ -28,6 +28,8 @@ if(DPKG_BUILDFLAGS)
         endforeach()
     endforeach()
 endif()
+# Newer Debian releases add these two, which hardening-check asks for.
+list(APPEND hardening_compile -fstack-clash-protection -fcf-protection)
 set(CONVERTER_FORTIFIED ON)
 if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR CMAKE_BUILD_TYPE STREQUAL "" OR CONVERTER_SANITIZE)
     list(FILTER hardening_compile EXCLUDE REGEX "_FORTIFY_SOURCE")

@@ -14,7 +14,7 @@
 #include "profiles/SettingsStore.h"
 
 int RunStartup(const StartupEnvironment& env, AppGlobals& globals, std::ostream& out) {
-    const AppNames names = ReadAppNames(env.programFolder + "app.ini");
+    const AppNames names = ReadAppNames(AppIniPath(env.programFolder));
     globals.appName = names.appName;
     globals.appTitle = names.appTitle;
     globals.blockName = names.blockName;

@@ -159,7 +159,7 @@ bool ApplySourceOptions(const SourceOptions& s, SourceItem& item, std::ostream& 
 
 int ListProfiles(const std::string& programFolder, bool json, std::ostream& out,
                  std::ostream& err) {
-    const AppNames names = ReadAppNames(programFolder + "app.ini");
+    const AppNames names = ReadAppNames(AppIniPath(programFolder));
     const std::string temp = GetPrivateTempFolder(names.appName);
     ProfileTable profiles;
     std::string error;

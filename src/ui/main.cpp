@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "CConverterApp.h"
+#include "app/AppNames.h"
 #include "app/Shutdown.h"
 #include "cli/BatchMode.h"
 #include "cli/BatchOptions.h"
@@ -20,7 +21,7 @@ int RunWindow(int argc, char** argv, const BatchOptions& parsed) {
     QApplication qapp(argc, argv);
     CConverterApp::Options options;
     options.programFolder = GetAppFolder();
-    options.powerOffCommand = ReadPowerOffCommand(options.programFolder + "app.ini");
+    options.powerOffCommand = ReadPowerOffCommand(AppIniPath(options.programFolder));
     options.closeWhenShown = parsed.closeWhenShown;
     options.files = parsed.files;
     return CConverterApp(options).Run();

@@ -177,13 +177,16 @@ TEST_F(PackageTest, OnlyTheConverterIsOnThePathWithItsManualPage) {
     for (const char* helper : {"rav", "dede", "dvdimage", "vcdimage", "dspcrypt"}) {
         EXPECT_EQ(::access((Installed(kProgramFolder) + helper).c_str(), X_OK), 0) << helper;
     }
-    for (const char* data : {"app.ini", "identity.ini", "dsp_data.dll", "libzorado.so",
+    for (const char* data : {"app.ini", "identity.ini", "dsp_data.dll", "lib/libzorado.so",
                              "TavikIcons.dll", "ZumoIcons.dll", "package-owned"}) {
         EXPECT_TRUE(fs::is_regular_file(Installed(kProgramFolder) + data)) << data;
     }
-    // The admin's app.ini is the conffile in /etc, which the program folder's name leads to.
-    EXPECT_EQ(fs::canonical(Installed(kProgramFolder) + "app.ini"),
-              fs::canonical(Installed("etc/video-converter/app.ini")));
+    // The admin's app.ini is the conffile in /etc, which the marker names.
+    EXPECT_EQ(ReadFile(Installed(kProgramFolder) + "app.ini"),
+              ReadFile(Installed("etc/video-converter/app.ini")));
+    EXPECT_NE(ReadFile(Installed(kProgramFolder) + "package-owned")
+                  .find("\nAppIni=/etc/video-converter/app.ini\n"),
+              std::string::npos);
     // The subtitle font links lead to the system's fonts, not into the build tree.
     for (const auto& e : fs::directory_iterator(Installed(kProgramFolder) + "fonts")) {
         const std::string to = fs::read_symlink(e.path()).string();
@@ -207,28 +210,42 @@ TEST_F(PackageTest, TheControlDataIsWhatDpkgNeedsAndNoMore) {
     }
     const std::string fields = ReadFile(control + "/control");
     EXPECT_EQ(fields.find("example."), std::string::npos) << fields;
-    const std::string depends = ValueOf(fields, "Depends");
-    EXPECT_EQ(depends.find("fonts-noto-cjk"), std::string::npos) << depends;
-    EXPECT_NE(ValueOf(fields, "Recommends").find("fonts-noto-cjk"), std::string::npos) << fields;
+    auto field = [&fields](const std::string& name) {
+        const std::size_t at = fields.find("\n" + name + ": ");
+        return at == std::string::npos
+                   ? std::string()
+                   : fields.substr(at + name.size() + 3,
+                                   fields.find('\n', at + 1) - (at + name.size() + 3));
+    };
+    EXPECT_NE(field("Depends").find("ffmpeg"), std::string::npos) << fields;
+    EXPECT_EQ(field("Depends").find("fonts-noto-cjk"), std::string::npos) << fields;
+    EXPECT_NE(field("Recommends").find("fonts-noto-cjk"), std::string::npos) << fields;
     const std::string readelf =
         RunAndRead({"readelf", "-d", Installed(kProgramFolder) + "converter"}, &code);
     EXPECT_NE(readelf.find("(RUNPATH)"), std::string::npos);
-    EXPECT_NE(readelf.find("[$ORIGIN]"), std::string::npos) << readelf;
+    EXPECT_NE(readelf.find("[$ORIGIN:$ORIGIN/lib]"), std::string::npos) << readelf;
 }
 
-// Debian's hardening on every program and the library (fortify only in an optimised tree).
+// Debian's hardening on every program and the library (all of it only in an optimised tree).
 TEST_F(PackageTest, EveryBinaryIsHardened) {
     std::vector<std::string> args = {"hardening-check", "--quiet"};
 #ifndef CONVERTER_FORTIFIED
-    args.push_back("--nofortify");
+    // A Debug or sanitized tree: no fortify, and the sanitizers' runtime drops the CET note.
+    args.insert(args.end(), {"--nofortify", "--nocfprotection"});
 #endif
     for (const char* binary :
-         {"converter", "rav", "dvdimage", "vcdimage", "dspcrypt", "libzorado.so"}) {
+         {"converter", "rav", "dvdimage", "vcdimage", "dspcrypt", "lib/libzorado.so"}) {
         args.push_back(Installed(kProgramFolder) + binary);
     }
-    int code = -1;
-    const std::string said = RunAndRead(args, &code);
-    EXPECT_EQ(code, 0) << said;
+    // Its findings go to standard error; a failing run's output is kept too.
+    std::string command = "exec 2>&1;";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        command += " \"$" + std::to_string(i) + "\"";
+    }
+    command += "; echo \"exit $?\"";
+    args.insert(args.begin(), {"sh", "-c", command});
+    const std::string said = RunAndRead(args);
+    EXPECT_NE(said.find("exit 0\n"), std::string::npos) << said;
 }
 
 TEST_F(PackageTest, DesktopEntryStartsTheInstalledCommandWithItsIcon) {
