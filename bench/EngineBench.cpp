@@ -1,7 +1,9 @@
 // The engine against FFmpeg run directly, each measured in this run on the same clips:
 //   conversion wall time vs the equivalent ffmpeg command (target at most 1.03),
 //   identification of a 30-second 720p H.264 clip vs one bare ffprobe run (at most 1.5),
-//   cpuUsage 1 and 2 vs cpuUsage 0 (1.18 and 1.43, within 0.06).
+//   cpuUsage 1 and 2 vs cpuUsage 0: wall time 1/0.85 and 1/0.70 (within 0.06), and the processor
+//   time per second of the throttled run against the full-speed run's, read from /proc (0.85 and
+//   0.70, within 0.05).
 #include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,9 +11,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineArguments.h"
@@ -50,6 +54,35 @@ double Run(const std::vector<std::string>& argv) {
         std::exit(1);
     }
     return Seconds(Clock::now() - start);
+}
+
+// Processor time of the children this process has collected, from /proc.
+double ChildrenCpuSeconds() {
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    char text[1024] = {};
+    const std::size_t n = f ? std::fread(text, 1, sizeof text - 1, f) : 0;
+    if (f) {
+        std::fclose(f);
+    }
+    const char* p = n > 0 ? std::strrchr(text, ')') : nullptr;
+    if (p == nullptr) {
+        std::fprintf(stderr, "cannot read /proc/self/stat\n");
+        std::exit(1);
+    }
+    // After the name: state and 12 more fields, then cutime and cstime.
+    long long field = 0, cutime = 0, cstime = 0;
+    for (int i = 0; i < 15; ++i) {
+        while (*p == ' ') {
+            ++p;
+        }
+        field = i == 0 ? 0 : std::strtoll(p, nullptr, 10);
+        cutime = i == 13 ? field : cutime;
+        cstime = i == 14 ? field : cstime;
+        while (*p != ' ' && *p != '\0') {
+            ++p;
+        }
+    }
+    return static_cast<double>(cutime + cstime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 double Median(std::vector<double> v) {
@@ -183,16 +216,21 @@ int main() {
     // order that turns from round to round and all on the same two processors: the load of the
     // rest of the machine, which drifts over a minute, then weighs on both sides of a ratio.
     const bool pinned = PinToLast(2);
-    std::vector<double> ratio1, ratio2;
+    std::vector<double> ratio1, ratio2, share1, share2;
     for (int round = 0; round < 9; ++round) {
-        double seconds[3] = {};
+        double seconds[3] = {}, cpu[3] = {};
         for (int k = 0; k < 3; ++k) {
             const int usage = (round + k) % 3;
             w.Prepare(1, usage, 60);
+            const double before = ChildrenCpuSeconds();
             seconds[usage] = w.Engine(engineText(dir + "c" + std::to_string(n++) + ".avi"));
+            cpu[usage] = ChildrenCpuSeconds() - before;
         }
         ratio1.push_back(seconds[1] / seconds[0]);
         ratio2.push_back(seconds[2] / seconds[0]);
+        const double fullRate = cpu[0] / seconds[0];
+        share1.push_back(cpu[1] / seconds[1] / fullRate);
+        share2.push_back(cpu[2] / seconds[2] / fullRate);
     }
     const double conv = Median(engine) / Median(direct);
     const double id = Median(identify) / Median(probe);
@@ -201,12 +239,23 @@ int main() {
     std::printf("identification: engine %.3f s, ffprobe %.3f s, ratio %.3f (target at most 1.5)\n",
                 Median(identify), Median(probe), id);
     const char* where = pinned ? "on 2 processors" : "unpinned";
-    std::printf("cpuUsage 1: ratio %.3f (target 1.18 +- 0.06), rounds %.3f to %.3f, %s\n",
-                Median(ratio1), *std::min_element(ratio1.begin(), ratio1.end()),
-                *std::max_element(ratio1.begin(), ratio1.end()), where);
-    std::printf("cpuUsage 2: ratio %.3f (target 1.43 +- 0.06), rounds %.3f to %.3f, %s\n",
-                Median(ratio2), *std::min_element(ratio2.begin(), ratio2.end()),
-                *std::max_element(ratio2.begin(), ratio2.end()), where);
+    const auto range = [](const std::vector<double>& v) {
+        return std::pair{*std::min_element(v.begin(), v.end()),
+                         *std::max_element(v.begin(), v.end())};
+    };
+    const struct {
+        int usage;
+        double promise;
+        const std::vector<double>&ratio, &share;
+    } limits[] = {{1, 0.85, ratio1, share1}, {2, 0.70, ratio2, share2}};
+    for (const auto& l : limits) {
+        const auto [rLow, rHigh] = range(l.ratio);
+        const auto [sLow, sHigh] = range(l.share);
+        std::printf("cpuUsage %d: ratio %.3f (target %.3f +- 0.06), rounds %.3f to %.3f, %s\n",
+                    l.usage, Median(l.ratio), 1 / l.promise, rLow, rHigh, where);
+        std::printf("cpuUsage %d: CPU share %.3f (target %.2f +- 0.05), rounds %.3f to %.3f\n",
+                    l.usage, Median(l.share), l.promise, sLow, sHigh);
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -55,6 +56,36 @@ QImage Lighter(QImage image) {
     return image;
 }
 
+// The small side icons of the theme are pale grey and read as disabled beside the others: their
+// light tones are deepened, keeping hue and transparency.
+QImage Deepened(QImage image) {
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128) {
+                sum += c.lightness();
+                ++opaque;
+            }
+        }
+    }
+    if (opaque == 0 || sum / opaque < 110) {
+        return image;
+    }
+    const double scale = 80.0 / (sum / opaque);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            QColor c = image.pixelColor(x, y);
+            c.setHsl(c.hslHue(), c.hslSaturation(), static_cast<int>(c.lightness() * scale),
+                     c.alpha());
+            image.setPixelColor(x, y, c);
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +104,10 @@ int main(int argc, char** argv) {
     QTextStream list(&qrc);
     list << "<RCC><qresource prefix=\"/icons\">\n";
     for (const Icon& icon : kIcons) {
-        const QImage normal = Load(theme, icon.name, icon.side ? (zumo ? 24 : 16) : 48);
+        QImage normal = Load(theme, icon.name, icon.side ? (zumo ? 24 : 16) : 48);
+        if (icon.side && !normal.isNull()) {
+            normal = Deepened(normal);
+        }
         if (normal.isNull()) {
             std::fprintf(stderr, "iconpack: no icon %s in %s\n", icon.name, argv[1]);
             return 1;

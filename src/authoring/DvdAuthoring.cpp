@@ -117,7 +117,7 @@ std::string BuildDvdTocArguments(const AuthoringContext& c) {
 
 int AuthorDvdImage(AuthoringContext& c) {
     if (!Selection(c)) {
-        ShowAuthoringMessage(c, "Fail to get output format settings. ");
+        ShowAuthoringMessage(c, kNoOutputFormatSettings);
         return EngineBlock::kStatusFailed;
     }
     // A folder that cannot be made is a failed image, not a finished batch.

@@ -20,7 +20,7 @@ std::string BuildVcdImageArguments(const AuthoringContext& c, const std::string&
 int AuthorVideoCdImage(AuthoringContext& c) {
     const std::optional<SelectedProfile> selected = Selection(c);
     if (!selected) {
-        ShowAuthoringMessage(c, "Fail to get output format settings. ");
+        ShowAuthoringMessage(c, kNoOutputFormatSettings);
         return EngineBlock::kStatusFailed;
     }
     if (!PrepareImageFolder(c)) {

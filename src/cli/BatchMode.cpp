@@ -16,8 +16,8 @@
 #include "JsonReport.h"
 #include "SourceArguments.h"
 #include "app/AppNames.h"
+#include "app/IdentityEdition.h"
 #include "app/Startup.h"
-#include "identity/IdentityEdition.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Process.h"
@@ -121,9 +121,7 @@ int ReadSubtitleOptions(const BatchOptions& o, const Edition& edition,
     }
     s.font = FindSubtitleFont(s.charset, windowsFolder);
     if (s.font.fontFile.empty()) {
-        prompter.Show(
-            "Fail to load the font resource, please change the \"Subtilte Charset\" to try again.",
-            title, Prompter::Buttons::Ok, Prompter::Icon::None);
+        prompter.Show(kFontLoadFailed, title, Prompter::Buttons::Ok, Prompter::Icon::None);
         *error = MissingFontText(s.charset, windowsFolder);
         return kBatchFailed;
     }
@@ -301,7 +299,7 @@ int BatchRun::Run(AppGlobals& g) {
     }
     const SystemFileSystems fileSystems;
     SteadyTickClock clock;
-    ConsoleBatchWindow window(g, prompter_, out_, fileSystems, style_, &clock);
+    ConsoleBatchWindow window(g, prompter_, out_, fileSystems, style_, &clock, &err_);
     ConversionBatch* batch = nullptr;
     ConsolePump pump(port, block, [&](int stage, int progress) {
         if (batch != nullptr) {

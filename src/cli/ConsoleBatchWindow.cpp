@@ -4,10 +4,10 @@
 #include "JsonReport.h"
 #include "ProgressLine.h"
 #include "engine/OutputNaming.h"
-#include "text/TextFormat.h"
 #include "profiles/DiscCapacity.h"
 #include "profiles/FormatPanel.h"
 #include "profiles/SelectedProfile.h"
+#include "text/TextFormat.h"
 
 namespace {
 
@@ -137,6 +137,16 @@ void ConsoleBatchWindow::SetStatus(int row, const std::string& text) {
             break;
     }
     out_ << std::flush;
+}
+
+void ConsoleBatchWindow::ShowFailure(const BatchFailure& failure) {
+    if (reasons_ == nullptr || failure.report.reason.empty()) {
+        return;
+    }
+    // The file's own line names it already; a step after the rows is named here.
+    EndInPlaceLine();
+    *reasons_ << (failure.row < 0 ? failure.what + ": " : "  ") << failure.report.reason << "\n"
+              << std::flush;
 }
 
 void ConsoleBatchWindow::ShowBusy(bool busy) {

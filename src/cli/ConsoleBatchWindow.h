@@ -33,16 +33,18 @@ public:
         double seconds = 0;  // how long its conversion took
     };
 
-    // Without a clock the steady clock times the files.
+    // Without a clock the steady clock times the files. A failure's reason goes to reasons,
+    // when given, under the line that names the file.
     ConsoleBatchWindow(AppGlobals& globals, Prompter& prompter, std::ostream& out,
                        const FileSystems& fileSystems, ConsoleStyle style = ConsoleStyle{},
-                       TickClock* clock = nullptr)
+                       TickClock* clock = nullptr, std::ostream* reasons = nullptr)
         : globals_(globals),
           prompter_(prompter),
           out_(out),
           fileSystems_(fileSystems),
           clock_(clock != nullptr ? *clock : ownClock_),
           style_(style),
+          reasons_(reasons),
           runStart_(clock_.TickMs()) {}
 
     void Append(const SourceItem& item) { rows_.push_back({item, true, "", "", "", 0}); }
@@ -69,6 +71,7 @@ public:
     bool IsChecked(int row) override { return InRange(row) && rows_[Index(row)].checked; }
     void SetChecked(int row, bool checked) override;
     void SetStatus(int row, const std::string& text) override;
+    void ShowFailure(const BatchFailure& failure) override;
     const SourceItem* Item(int row) override {
         return InRange(row) ? &rows_[Index(row)].item : nullptr;
     }
@@ -101,6 +104,7 @@ private:
     SteadyTickClock ownClock_;
     TickClock& clock_;
     ConsoleStyle style_;
+    std::ostream* reasons_;
     std::vector<Row> rows_;
     bool busy_ = false;
     int batchRows_ = 0;  // checked when the batch began

@@ -6,10 +6,12 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_stopRequested = 0;
+volatile std::sig_atomic_t g_stopRequests = 0;
 
 void OnStopSignal(int) {
-    g_stopRequested = 1;
+    if (g_stopRequests < 2) {
+        g_stopRequests = g_stopRequests + 1;
+    }
 }
 
 }  // namespace
@@ -19,11 +21,15 @@ void InstallStopRequest() {
 }
 
 bool StopRequested() {
-    return g_stopRequested != 0;
+    return g_stopRequests != 0;
+}
+
+bool StopRequestedAgain() {
+    return g_stopRequests >= 2;
 }
 
 void SetStopRequested(bool requested) {
-    g_stopRequested = requested ? 1 : 0;
+    g_stopRequests = requested ? 1 : 0;
 }
 
 void ConsolePump::PumpMessages() {
@@ -37,4 +43,14 @@ void ConsolePump::PumpMessages() {
     if (StopRequested() && block_ != nullptr) {
         WriteAbortRequest(*block_, 1);
     }
+}
+
+void ConsolePump::PumpUntilReadable(const std::vector<int>& fds, int timeoutMs) {
+    std::vector<int> watched = fds;
+    watched.push_back(port_.fd());
+    // A stop signal cuts the wait short, so the abort request goes out at once.
+    if (!StopRequested() || block_ == nullptr || ReadAbortRequest(*block_) != 0) {
+        WaitReadable(watched, timeoutMs);
+    }
+    PumpMessages();
 }

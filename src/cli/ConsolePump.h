@@ -7,9 +7,11 @@
 #include "platform/MessagePort.h"
 
 // Ctrl+C, a terminate or a hang-up from now on asks the running tool to stop, as a confirmed
-// Stop does in the window.
+// Stop does in the window; a second one asks for the tool to be ended at once.
 void InstallStopRequest();
 bool StopRequested();
+// True once the stop signal came twice.
+bool StopRequestedAgain();
 // For tests: as if the signal had come, or back to none.
 void SetStopRequested(bool requested);
 
@@ -23,6 +25,9 @@ public:
     ConsolePump(MessagePort& port, EngineBlock* block, ProgressHandler onProgress)
         : port_(port), block_(block), onProgress_(std::move(onProgress)) {}
     void PumpMessages() override;
+    // Wakes for the port's messages too, so progress is shown as it comes.
+    void PumpUntilReadable(const std::vector<int>& fds, int timeoutMs) override;
+    bool EndToolAtOnce() override { return StopRequestedAgain(); }
 
 private:
     MessagePort& port_;

@@ -157,8 +157,7 @@ std::string BuildEngineArguments(const EngineArgumentsInput& in, const DecoderSc
     std::string input = item.path;
     if (UseDecoderScript(in.decodeEngine, item)) {
         if (!script.Write(item.path)) {
-            prompter.Show("Failed to write decoder setting file.", title, Prompter::Buttons::Ok,
-                          Prompter::Icon::None);
+            prompter.Show(kDecoderScriptFailed, title, Prompter::Buttons::Ok, Prompter::Icon::None);
             return std::string();
         }
         input = script.path();

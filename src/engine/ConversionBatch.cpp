@@ -12,6 +12,15 @@
 #include "platform/PathUtils.h"
 #include "profiles/SelectedProfile.h"
 
+namespace {
+
+constexpr const char* kKeepFormatJoinRefusal =
+    "\nFail to join the video files.\n\nDoesn't support joinning these videoes to the \"Same "
+    "as original video\" output format.\n\nPlease select another output format to try "
+    "again.\n\n";
+
+}  // namespace
+
 void ConversionBatch::Message(const std::string& text) {
     c_.prompter->Show(text, c_.globals->appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
 }
@@ -64,7 +73,7 @@ void ConversionBatch::RunBatch() {
     }
     const ProfileRecord* profile = g.profiles.at(g.settings.OutputFormat);
     if (profile == nullptr || c_.block == nullptr) {
-        Message("Fail to get output format settings. ");
+        Message(kNoOutputFormatSettings);
         return;
     }
     if (!CheckJoinCompatibility(*profile, w, *c_.prompter, g.appTitle) || !w.ValidateDiscLabel() ||
@@ -72,6 +81,7 @@ void ConversionBatch::RunBatch() {
         return;
     }
     checkedCount_ = 0;
+    failures_.clear();
     for (int row = 0; row < w.RowCount(); ++row) {
         if (w.IsChecked(row)) {
             ++checkedCount_;
@@ -155,6 +165,10 @@ void ConversionBatch::RunBatch() {
         }
         if (ReadAbortRequest(*c_.block) == 1) {
             w.SetStatus(row, "Abortive");
+            // A tool ended after the grace period said nothing; the user's Stop still holds.
+            if (c_.runner->lastEndedByForce()) {
+                c_.block->status = EngineBlock::kStatusStopped;
+            }
             break;
         }
         w.SetHotRow(-1);
@@ -164,12 +178,11 @@ void ConversionBatch::RunBatch() {
             w.SetStatus(row, "OK");
         } else if (status == EngineBlock::kStatusFailed || status == EngineBlock::kStatusError) {
             w.SetStatus(row, "Fail");
+            failures_.push_back({row, item.path, c_.runner->lastReport()});
+            w.ShowFailure(failures_.back());
             if (joiner) {
-                Message(IsKeepFormatProfile(shortname)
-                            ? "\nFail to join the video files.\n\nDoesn't support joinning these "
-                              "videoes to the \"Same as original video\" output format.\n\nPlease "
-                              "select another output format to try again.\n\n"
-                            : "\nFail to join the video files.\n\n");
+                Message(IsKeepFormatProfile(shortname) ? kKeepFormatJoinRefusal
+                                                       : "\nFail to join the video files.\n\n");
                 break;
             }
         }
@@ -186,7 +199,18 @@ void ConversionBatch::RunBatch() {
         }
         if (step) {
             // The authoring tools report through the block too; a failure is no success.
+            const int toolBefore = c_.runner->lastPid();
             c_.block->status = step(tempFolder_);
+            // A step that failed before it started a tool has said why in its message.
+            if (c_.block->status != EngineBlock::kStatusOk &&
+                c_.block->status != EngineBlock::kStatusStopped &&
+                c_.runner->lastPid() != toolBefore) {
+                const char* what = IsVcdImageProfile(shortname)   ? "VCD/SVCD image"
+                                   : IsDvdImageProfile(shortname) ? "DVD image"
+                                                                  : "Join";
+                failures_.push_back({-1, what, c_.runner->lastReport()});
+                w.ShowFailure(failures_.back());
+            }
         }
     }
     SetBusy(false);
@@ -256,12 +280,9 @@ int32_t ConversionBatch::JoinVideos(const ProfileRecord& profile) {
     }
     w.UpdateTotals();
     if (c_.block->status == EngineBlock::kStatusFailed) {
-        Message(
-            IsKeepFormatProfile(profile.profile_shortname)
-                ? "\nFail to join the video files.\n\nDoesn't support joinning these videoes to "
-                  "the \"Same as original video\" output format.\n\nPlease select another "
-                  "output format to try again.\n\n"
-                : "\nFail to join the video files.   \n\n");
+        Message(IsKeepFormatProfile(profile.profile_shortname)
+                    ? kKeepFormatJoinRefusal
+                    : "\nFail to join the video files.   \n\n");
     }
     return c_.block->status;
 }

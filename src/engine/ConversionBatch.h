@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/AppGlobals.h"
 #include "app/Prompter.h"
@@ -10,6 +11,14 @@
 #include "engine/EngineProgress.h"
 #include "engine/EngineRunner.h"
 #include "engine/SourceItem.h"
+
+// Why a row (or the step after the rows: authoring, joining) failed: the tool's one-line reason
+// and the last lines of its error output.
+struct BatchFailure {
+    int row = -1;      // -1 for the step after the rows
+    std::string what;  // the row's source, or the step's name
+    ToolReport report;
+};
 
 // What the batch needs of the main window: its rows, its checks and its busy look.
 class BatchWindow {
@@ -24,6 +33,8 @@ public:
     virtual bool IsChecked(int row) = 0;
     virtual void SetChecked(int row, bool checked) = 0;
     virtual void SetStatus(int row, const std::string& text) = 0;
+    // Called after SetStatus(row, "Fail") with the reason the tool gave.
+    virtual void ShowFailure(const BatchFailure&) {}
     virtual const SourceItem* Item(int row) = 0;
     // The window's side of entering and leaving the busy state: controls, bottom strip, progress.
     virtual void ShowBusy(bool busy) = 0;
@@ -62,6 +73,8 @@ public:
     // Read by the progress display while a tool runs.
     BatchProgressState& progress() { return progress_; }
     const std::string& tempFolder() const { return tempFolder_; }
+    // What failed in the last batch, in order.
+    const std::vector<BatchFailure>& failures() const { return failures_; }
 
 private:
     void SetBusy(bool busy);
@@ -82,6 +95,7 @@ private:
     int32_t firstCheckedHeight_ = 0;
     std::string tempFolder_;
     BatchProgressState progress_;
+    std::vector<BatchFailure> failures_;
 };
 
 inline constexpr const char* kBusyRefusal = "Converting, don't allow this operation!";

@@ -23,5 +23,7 @@ private:
     std::string path_;
 };
 
+inline constexpr const char* kDecoderScriptFailed = "Failed to write decoder setting file.";
+
 // DecodeEngine 0 "Auto", 1 "Build-in Decoder", 2 "Windows Direct Show".
 bool UseDecoderScript(int decodeEngine, const SourceItem& item);

@@ -1,5 +1,6 @@
 #include "EngineRunner.h"
 
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -9,17 +10,64 @@ std::string EngineProgramPath(const std::string& appFolder, int isSubEdition) {
     return appFolder + (isSubEdition == 1 ? "rav" : "dede");
 }
 
+namespace {
+
+bool NamesAFault(const std::string& line) {
+    std::string lower = line;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* word : {"error", "unable", "invalid", "fail", "no such", "cannot", "could not",
+                             "denied", "not divisible", "not found"}) {
+        if (lower.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string ToolFailureReason(const std::vector<std::string>& lines, const std::string& program) {
     const std::size_t slash = program.rfind('/');
-    const std::string prefix =
-        (slash == std::string::npos ? program : program.substr(slash + 1)) + ": ";
+    const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+    auto own = [&](const std::string& line) -> std::size_t {
+        // The engine's run speaks as "engine", whichever name it was started by.
+        for (const std::string& who : {name, std::string("engine")}) {
+            if (line.rfind(who + ": ", 0) == 0) {
+                return who.size() + 2;
+            }
+        }
+        return 0;
+    };
+    // FFmpeg's word on its statistics period comes before any error and explains none.
+    auto notice = [](const std::string& line) {
+        return line.rfind("ffmpeg stats and -progress period", 0) == 0;
+    };
     for (std::size_t i = lines.size(); i-- > 0;) {
-        if (lines[i].rfind(prefix, 0) != 0) {
+        const std::size_t at = own(lines[i]);
+        if (at == 0) {
             continue;
         }
-        std::string reason = lines[i].substr(prefix.size());
-        if (!reason.empty() && reason.back() == ':' && i + 1 < lines.size()) {
-            reason += " " + lines[i + 1];
+        std::string reason = lines[i].substr(at);
+        if (!reason.empty() && reason.back() == ':') {
+            // The lines it introduces: the first that names a fault, else the first at all.
+            std::size_t pick = lines.size();
+            for (std::size_t j = i + 1; j < lines.size(); ++j) {
+                if (notice(lines[j])) {
+                    continue;
+                }
+                if (pick == lines.size()) {
+                    pick = j;
+                }
+                if (NamesAFault(lines[j])) {
+                    pick = j;
+                    break;
+                }
+            }
+            if (pick < lines.size()) {
+                reason += " " + lines[pick];
+            }
         }
         return reason;
     }

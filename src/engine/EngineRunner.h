@@ -33,7 +33,8 @@ struct ToolReport {
 };
 
 // The reason a tool gives for its failure: its last own line ("tool: why", the tool named as in
-// program), with the first line after it when that one ends in a colon; else the last line.
+// program, or "engine: why"), and when that one ends in a colon, the first line after it that
+// names a fault (else the first after it); without such a line, the last line.
 std::string ToolFailureReason(const std::vector<std::string>& lines, const std::string& program);
 
 // Starts one tool at a time and waits for it while the window stays alive.

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cmath>
+
 #include "app/Prompter.h"
 #include "engine/CommandLine.h"
 #include "engine/ConversionBatch.h"
@@ -28,7 +30,8 @@ int CheckJoinCompatibility(const ProfileRecord& profile, BatchWindow& window, Pr
         }
         if (previous != nullptr &&
             (item->width != previous->width || item->height != previous->height ||
-             item->sampleRate != previous->sampleRate ||
+             item->sampleRate != previous->sampleRate || item->channels != previous->channels ||
+             std::fabs(item->frameRate - previous->frameRate) > 0.01 ||
              !SameNoCase(item->audioCodec, previous->audioCodec) ||
              !SameNoCase(item->videoCodec, previous->videoCodec))) {
             prompter.Show(kJoinIncompatible, title, Prompter::Buttons::Ok, Prompter::Icon::None);

@@ -8,8 +8,9 @@
 class BatchWindow;
 class Prompter;
 
-// For a keep-format profile the checked items must agree: size, sample rate, and the codecs
-// without regard to letter case. 1 when Convert may go on; else 0 after the message.
+// For a keep-format profile the checked items must agree: size, frame rate, sample rate,
+// channels, and the codecs without regard to letter case (copied pieces of other rates or sound
+// formats would play out of step). 1 when Convert may go on; else 0 after the message.
 int CheckJoinCompatibility(const ProfileRecord& profile, BatchWindow& window, Prompter& prompter,
                            const std::string& title);
 

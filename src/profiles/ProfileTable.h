@@ -5,6 +5,9 @@
 
 #include "ProfileRecord.h"
 
+// What is said when the selected output format names no profile.
+inline constexpr const char* kNoOutputFormatSettings = "Fail to get output format settings. ";
+
 // The profiles in database order; a profile is known everywhere by its index here.
 struct ProfileTable {
     static constexpr int kCapacity = 64;

@@ -51,4 +51,3 @@ private:
 // A file that holds no picture, with its path in place of %s.
 inline constexpr const char* kSoundOnlyText =
     "    Fail in load the file:%s\n\n    It holds only sound: this program converts videos.\n";
-inline constexpr const char* kDecoderScriptFailed = "Failed to write decoder setting file.";

@@ -11,8 +11,8 @@
 #include "DesktopNotifier.h"
 #include "LocalPaths.h"
 #include "QtPrompter.h"
+#include "app/IdentityEdition.h"
 #include "app/Startup.h"
-#include "identity/IdentityEdition.h"
 #include "platform/PowerOff.h"
 
 bool HasDisplay() {

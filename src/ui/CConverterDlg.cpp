@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -29,6 +30,7 @@
 
 #include "CAboutDlg.h"
 #include "CAdvancedDiscDlg.h"
+#include "CFailureLogDlg.h"
 #include "CFolderBrowser.h"
 #include "COutputFormatPanel.h"
 #include "CPropertiesDlg.h"
@@ -46,8 +48,10 @@
 #include "QtEventPump.h"
 #include "QtPrompter.h"
 #include "SourceRowsModel.h"
+#include "WindowCommands.h"
 #include "app/AppGlobals.h"
 #include "app/AppNames.h"
+#include "app/IdentityEdition.h"
 #include "authoring/DvdAuthoring.h"
 #include "authoring/VideoCdAuthoring.h"
 #include "engine/BatchEndNotice.h"
@@ -55,7 +59,6 @@
 #include "engine/EngineBlock.h"
 #include "engine/EngineRunner.h"
 #include "engine/OutputNaming.h"
-#include "identity/IdentityEdition.h"
 #include "platform/FileSystems.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
@@ -66,8 +69,6 @@
 #include "text/TextFormat.h"
 
 namespace {
-
-constexpr const char* kBusyText = "Converting, don't allow this operation!";
 
 // "Video|*.avi;*.mpg|All Files|*.*||" as Qt's file dialog wants it.
 QStringList QtNameFilters(const QString& filter) {
@@ -127,6 +128,9 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, Edition edition, std::string p
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
+    // The package's icon: the installed theme's, else the copy in the program folder.
+    const QString icon = Local(programFolder_) + "video-converter.svg";
+    setWindowIcon(QIcon::fromTheme("video-converter", QFile::exists(icon) ? QIcon(icon) : QIcon()));
 
     if (!sharedMemory_.Create(globals_.blockName, EngineBlock::kSize)) {
         std::cerr << "converter: cannot create the engine block " << globals_.blockName << "\n";
@@ -156,6 +160,8 @@ CConverterDlg::CConverterDlg(AppGlobals& globals, Edition edition, std::string p
     outputFolder_ = globals_.settings.OutputFolder;
     folderBox_->setText(Local(outputFolder_));
     panel_->FillFormatCombo();
+    // F1 in any of the window's dialogs opens that dialog's page.
+    qApp->installEventFilter(this);
 }
 
 CConverterDlg::~CConverterDlg() = default;
@@ -188,37 +194,37 @@ void CConverterDlg::BuildLayout() {
         }
     };
 
+    MakeCommands([&](int normal, int hover) { return icon(normal, hover, zumo ? 24 : 16); });
     struct TopButton {
         const char* text;
         const char* tip;
         int x, normal, hover;
-        void (CConverterDlg::*command)();
+        const char* command;
     };
     const bool joiner = edition_.joiner;
     const TopButton top[] = {
-        {"&Add Files", "Add video files", 4, 500, 501, &CConverterDlg::OnAddFiles},
-        {"R&emove", "Remove a video file", 48, 517, 518, &CConverterDlg::OnRemove},
+        {"&Add Files", "Add video files", 4, 500, 501, "Add File(s)..."},
+        {"R&emove", "Remove a video file", 48, 517, 518, "Remove"},
         {joiner ? "Joi&n" : "&Convert", joiner ? "Join Now!" : "Start Converting", 92, 507, 508,
-         &CConverterDlg::OnConvert},
-        {"&Settings", "Settings...", 139, 523, 524, &CConverterDlg::OnSettings},
-        {"A&bout", "About", 227, 525, 526, &CConverterDlg::OnAbout},
-        {"H&ome", "Visit our homepage", 271, 515, 516, &CConverterDlg::OnHome},
-        {"&Help", "Help", 315, 513, 514, &CConverterDlg::OnHelp},
-        {"E&xit", "Exit", 362, 511, 512, &CConverterDlg::OnExit},
+         "Convert"},
+        {"&Settings", "Settings...", 139, 523, 524, "Settings"},
+        {"A&bout", "About", 227, 525, 526, "About"},
+        {"H&ome", "Visit our homepage", 271, 515, 516, "Home"},
+        {"&Help", "Help", 315, 513, 514, "Help"},
+        {"E&xit", "Exit", 362, 511, 512, "Exit"},
     };
     for (const TopButton& b : top) {
         auto* button = new QToolButton(this);
         button->setText(b.text);
         button->setObjectName(QString(b.text).remove('&'));
         button->setToolTip(b.tip);
+        button->setAccessibleName(QString(b.text).remove('&'));
         button->setIcon(icon(b.normal, b.hover, 48));
         button->setIconSize(QSize(48, 48));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setGeometry(du.rect(b.x, 2, 42, 40));
         flat(button);
-        if (b.command != nullptr) {
-            connect(button, &QToolButton::clicked, this, b.command);
-        }
+        WindowCommands::Place(button, commands_->Find(b.command));
     }
     for (int x : {136, 360}) {
         auto* line = new QFrame(this);
@@ -246,6 +252,9 @@ void CConverterDlg::BuildLayout() {
     list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
+    // Tab goes on to the controls below; the arrow keys move within the list.
+    list_->setTabKeyNavigation(false);
+    list_->setAccessibleName("Source Video Files");
     connect(list_, &QTableView::doubleClicked, this, [this] { OnProperties(); });
     // The refresh runs after the change that caused it has finished.
     connect(rows_, &SourceRowsModel::checkChanged, this, [this] {
@@ -256,37 +265,56 @@ void CConverterDlg::BuildLayout() {
         const char* name;
         const char* tip;
         int y, normal, hover;
-        void (CConverterDlg::*command)();
+        const char* command;
     };
     const SideButton side[] = {
-        {"Add", "Add Video files to list.", 57, 502, 503, &CConverterDlg::OnAddFiles},
-        {"Remove", "Remove the selected file from list.", 69, 509, 510, &CConverterDlg::OnRemove},
-        {"Remove All", "Remove all files from list.", 81, 504, 506, &CConverterDlg::OnRemoveAll},
-        {"Move Up", "Move the selected file up.", 94, 521, 522, &CConverterDlg::OnMoveUp},
-        {"Move Down", "Move the selected file down.", 106, 519, 520, &CConverterDlg::OnMoveDown},
-        {"Split", "Split the selected file.", 119, 529, 530, &CConverterDlg::OnSplit},
-        {"Subtitle", "Set subtitile file for the selected video", 130, 531, 532,
-         &CConverterDlg::OnSubtitle},
+        {"Add", "Add Video files to list.", 57, 502, 503, "Add File(s)..."},
+        {"Remove", "Remove the selected file from list.", 69, 509, 510, "Remove"},
+        {"Remove All", "Remove all files from list.", 81, 504, 506, "Remove All"},
+        {"Move Up", "Move the selected file up.", 94, 521, 522, "Move Up"},
+        {"Move Down", "Move the selected file down.", 106, 519, 520, "Move Down"},
+        {"Split", "Split the selected file.", 119, 529, 530, "Split Video..."},
+        {"Subtitle", "Set subtitile file for the selected video", 130, 531, 532, "Subtitle..."},
     };
     for (const SideButton& b : side) {
         auto* button = new QToolButton(this);
         button->setObjectName(QString("Side ") + b.name);
         button->setToolTip(b.tip);
+        button->setAccessibleName(b.tip);
         button->setIcon(icon(b.normal, b.hover, zumo ? 24 : 16));
         button->setIconSize(zumo ? QSize(24, 24) : QSize(16, 16));
         button->setGeometry(du.rect(420, b.y, 12, 13));
         flat(button);
-        connect(button, &QToolButton::clicked, this, b.command);
+        if (QAction* command = commands_->Find(b.command)) {
+            WindowCommands::Place(button, command);
+        } else {
+            button->setVisible(false);  // a command this edition lacks
+        }
         if (std::strcmp(b.name, "Subtitle") == 0) {
             subtitleButton_ = button;
-            button->setVisible(edition_.subtitles);
         }
     }
+    // Keys in the list run its commands; the list keeps its own keys for moving about.
+    for (const char* name :
+         {"Remove", "Move Up", "Move Down", "Select All", "Split Video...", "Subtitle..."}) {
+        if (QAction* command = commands_->Find(name)) {
+            list_->addAction(command);
+        }
+    }
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CConverterDlg::RefreshCommands);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(rows_, signal, this, &CConverterDlg::RefreshCommands);
+    }
+    connect(rows_, &QAbstractItemModel::modelReset, this, &CConverterDlg::RefreshCommands);
+    RefreshCommands();
 
     auto* folderLabel = new QLabel("Output Folder:", this);
     folderLabel->setGeometry(du.rect(4, 158, 50, 10));
     folderBox_ = new QLineEdit(this);
     folderBox_->setObjectName("OutputFolder");
+    folderBox_->setAccessibleName("Output Folder");
+    folderLabel->setBuddy(folderBox_);
     folderBox_->setEnabled(false);
     folderBox_->setGeometry(du.rect(56, 156, 270, 13));
     changeButton_ = new QPushButton("Change...", this);
@@ -376,7 +404,11 @@ void CConverterDlg::MakeServices() {
     a.window = this;
     a.clock = clock_.get();
     a.setPopupText = [this](const std::string& text) {
-        scanPopup_->setText(Local(text));
+        // Of many files, which one this is.
+        const std::string count =
+            scanTotal_ > 1 ? "\n" + std::to_string(scanIndex_) + " of " + std::to_string(scanTotal_)
+                           : "";
+        scanPopup_->setText(Local(text + count));
         scanPopup_->repaint();
     };
     a.appendSource = [this](const SourceItem& item) { rows_->Append(item); };
@@ -399,7 +431,7 @@ void CConverterDlg::Show(const std::string& text) {
 
 bool CConverterDlg::RefuseWhenBusy() {
     if (busy_) {
-        Show(kBusyText);
+        Show(kBusyRefusal);
     }
     return busy_;
 }
@@ -425,7 +457,16 @@ void CConverterDlg::SelectRow(int row) {
 bool CConverterDlg::PassesExtensionTest(const QString& path, const QString& filter) {
     const int dot = path.lastIndexOf('.');
     const QString extension = dot < 0 ? path : path.mid(dot + 1);
-    return filter.contains(extension, Qt::CaseSensitive);
+    // Cameras and phones write upper-case extensions.
+    return filter.contains(extension, Qt::CaseInsensitive);
+}
+
+void CConverterDlg::SortLikeAddFiles(std::vector<std::string>& paths) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(paths.begin(), paths.end(), [&](const std::string& a, const std::string& b) {
+        return collator.compare(Local(a), Local(b)) < 0;
+    });
 }
 
 void CConverterDlg::AddPaths(const QStringList& paths) {
@@ -445,17 +486,17 @@ void CConverterDlg::AddPaths(const std::vector<std::string>& paths) {
     scanPopup_->show();
     scanPopup_->raise();
     repaint();
-    for (const std::string& path : paths) {
-        services_->probe().ProbeSource(path, globals_.settings.DecodeEngine);
+    scanTotal_ = static_cast<int>(paths.size());
+    for (scanIndex_ = 1; scanIndex_ <= scanTotal_; ++scanIndex_) {
+        services_->probe().ProbeSource(paths[static_cast<std::size_t>(scanIndex_ - 1)],
+                                       globals_.settings.DecodeEngine);
     }
+    scanTotal_ = 0;
     scanPopup_->hide();
     setEnabled(true);
 }
 
-void CConverterDlg::OnAddFiles() {
-    if (RefuseWhenBusy()) {
-        return;
-    }
+void CConverterDlg::DoAddFiles() {
     QFileDialog dialog(this, "Add video files");
     dialog.setObjectName("AddFilesDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -471,17 +512,15 @@ void CConverterDlg::OnAddFiles() {
         return;
     }
     globals_.settings.AddFilesInitDir = GetFolderOfPath(Local8(paths.first()));
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(paths.begin(), paths.end(),
-              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-    AddPaths(paths);
+    std::vector<std::string> sorted;
+    for (const QString& path : paths) {
+        sorted.push_back(Local8(path));
+    }
+    SortLikeAddFiles(sorted);
+    AddPaths(sorted);
 }
 
-void CConverterDlg::OnAddFolder() {
-    if (RefuseWhenBusy()) {
-        return;
-    }
+void CConverterDlg::DoAddFolder() {
     CFolderBrowser browser(this, "Choose Folder", "Please choose a folder:", "/", prompter_,
                            globals_.appTitle);
     if (browser.exec() != QDialog::Accepted) {
@@ -498,6 +537,8 @@ void CConverterDlg::OnAddFolder() {
             paths.push_back(path);
         }
     }
+    // The file system's order means nothing to the user.
+    SortLikeAddFiles(paths);
     AddPaths(paths);
 }
 
@@ -561,10 +602,7 @@ void CConverterDlg::AddFromOutside(const LocalPaths& named) {
     AddDroppedFiles(named.paths);
 }
 
-void CConverterDlg::OnRemove() {
-    if (RefuseWhenBusy()) {
-        return;
-    }
+void CConverterDlg::DoRemove() {
     const std::vector<int> selected = SelectedRows();
     if (selected.empty()) {
         return;
@@ -577,8 +615,8 @@ void CConverterDlg::OnRemove() {
     UpdateTotals();
 }
 
-void CConverterDlg::OnRemoveAll() {
-    if (RefuseWhenBusy() || rows_->rowCount() == 0) {
+void CConverterDlg::DoRemoveAll() {
+    if (rows_->rowCount() == 0) {
         return;
     }
     if (prompter_.Show("Remove all source files?   ", globals_.appTitle,
@@ -591,10 +629,7 @@ void CConverterDlg::OnRemoveAll() {
     UpdateTotals();
 }
 
-void CConverterDlg::OnMoveDown() {
-    if (RefuseWhenBusy()) {
-        return;
-    }
+void CConverterDlg::DoMoveDown() {
     const std::vector<int> selected = SelectedRows();
     if (selected.empty() || selected.back() == rows_->rowCount() - 1) {
         return;
@@ -611,10 +646,7 @@ void CConverterDlg::OnMoveDown() {
                                              QItemSelectionModel::NoUpdate);
 }
 
-void CConverterDlg::OnMoveUp() {
-    if (RefuseWhenBusy()) {
-        return;
-    }
+void CConverterDlg::DoMoveUp() {
     const std::vector<int> selected = SelectedRows();
     if (selected.empty() || selected.front() == 0) {
         return;
@@ -631,22 +663,15 @@ void CConverterDlg::OnMoveUp() {
                                              QItemSelectionModel::NoUpdate);
 }
 
-void CConverterDlg::OnCheckAll() {
-    if (!RefuseWhenBusy()) {
-        rows_->SetAllChecked(true);
-    }
+void CConverterDlg::DoCheckAll() {
+    rows_->SetAllChecked(true);
 }
 
-void CConverterDlg::OnUncheckAll() {
-    if (!RefuseWhenBusy()) {
-        rows_->SetAllChecked(false);
-    }
+void CConverterDlg::DoUncheckAll() {
+    rows_->SetAllChecked(false);
 }
 
-void CConverterDlg::OnSplit() {
-    if (RefuseWhenBusy()) {
-        return;
-    }
+void CConverterDlg::DoSplit() {
     const std::vector<int> selected = SelectedRows();
     if (selected.empty()) {
         Show("Please select a source video file to split. ");
@@ -667,36 +692,30 @@ void CConverterDlg::OnSplit() {
     UpdateTotals();
 }
 
-void CConverterDlg::OnSubtitle() {
-    if (!edition_.subtitles || RefuseWhenBusy()) {
-        return;
-    }
+void CConverterDlg::DoSubtitle() {
     RunSubtitleCommand(this, *rows_, SelectedRows(), prompter_, globals_.appTitle,
                        programFolder_.substr(0, programFolder_.size() - 1));
 }
 
-void CConverterDlg::OnProperties() {
-    if (busy_) {
-        return;  // silently
-    }
+void CConverterDlg::DoProperties() {
     RunPropertiesCommand(this, *rows_, SelectedRows(), prompter_, globals_.appTitle,
                          programFolder_.substr(0, programFolder_.size() - 1));
 }
 
-void CConverterDlg::OnAbout() {
+void CConverterDlg::DoAbout() {
     CAboutDlg about(this, edition_, openUrl_);
     about.exec();
 }
 
-void CConverterDlg::OnHome() {
+void CConverterDlg::DoHome() {
     openUrl_(Local(edition_.appSite));
 }
 
-void CConverterDlg::OnHelp() {
-    openUrl_(QUrl::fromLocalFile(Local(programFolder_) + "Help/Overview/Overview.htm").toString());
+void CConverterDlg::DoHelp() {
+    openUrl_(help_.Overview());
 }
 
-void CConverterDlg::OnExit() {
+void CConverterDlg::DoExit() {
     close();
 }
 
@@ -719,14 +738,46 @@ void CConverterDlg::OnOpenFolder() {
     openUrl_(QUrl::fromLocalFile(Local(globals_.settings.OutputFolder)).toString());
 }
 
-void CConverterDlg::OnConvert() {
-    services_->batch().RunBatch();
-}
-
-void CConverterDlg::OnSettings() {
-    if (RefuseWhenBusy()) {
+void CConverterDlg::DoConvert() {
+    if (busy_) {
+        services_->batch().RunBatch();  // refuses
         return;
     }
+    stepFailures_.clear();
+    services_->batch().RunBatch();
+    if (!services_->batch().failures().empty()) {
+        OnShowLog();
+    }
+}
+
+void CConverterDlg::OnShowLog() {
+    std::vector<CFailureLogDlg::Entry> entries;
+    auto lines = [](const std::vector<std::string>& from) {
+        QStringList to;
+        for (const std::string& line : from) {
+            to << QString::fromLocal8Bit(line.c_str());
+        }
+        return to;
+    };
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        if (!rows_->FailureLog(row).isEmpty() || !rows_->FailureReason(row).isEmpty()) {
+            entries.push_back({QString::fromLocal8Bit(rows_->list().at(row)->path.c_str()),
+                               rows_->FailureReason(row), rows_->FailureLog(row)});
+        }
+    }
+    for (const BatchFailure& f : stepFailures_) {
+        entries.push_back({QString::fromStdString(f.what),
+                           QString::fromLocal8Bit(f.report.reason.c_str()), lines(f.report.lines)});
+    }
+    if (log_ == nullptr) {
+        log_ = new CFailureLogDlg(this);
+    }
+    log_->SetEntries(entries);
+    log_->show();
+    log_->raise();
+}
+
+void CConverterDlg::DoSettings() {
     CSettingsDlg(this, globals_.settings, globals_.autoShutdown).exec();
 }
 
@@ -765,6 +816,18 @@ void CConverterDlg::SetChecked(int row, bool checked) {
 void CConverterDlg::SetStatus(int row, const std::string& text) {
     rows_->SetStatus(row, QString::fromStdString(text));
 }
+void CConverterDlg::ShowFailure(const BatchFailure& failure) {
+    if (failure.row < 0) {
+        stepFailures_.push_back(failure);
+        return;
+    }
+    QStringList log;
+    for (const std::string& line : failure.report.lines) {
+        log << QString::fromLocal8Bit(line.c_str());
+    }
+    rows_->SetFailure(failure.row, QString::fromLocal8Bit(failure.report.reason.c_str()), log);
+}
+
 const SourceItem* CConverterDlg::Item(int row) {
     return rows_->list().at(row);
 }
@@ -806,6 +869,7 @@ void CConverterDlg::ShowBusy(bool busy) {
     if (image) {
         ShowGaugeGroup(!busy);
     }
+    RefreshCommands();
     panel_->SetControlsEnabled(!busy);
     changeButton_->setEnabled(!busy);
     stopButton_->setEnabled(busy);
@@ -883,56 +947,173 @@ void CConverterDlg::ShowGaugeGroup(bool gauge) {
 QMenu* CConverterDlg::BuildContextMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName("SourceList");
-    auto add = [&](const char* text, void (CConverterDlg::*command)()) {
-        QAction* a = menu->addAction(text, this, command);
-        a->setObjectName(text);
-        return a;
-    };
-    add("Add File(s)...", &CConverterDlg::OnAddFiles);
-    add("Add Folder...", &CConverterDlg::OnAddFolder);
-    QAction* remove = add("Remove", &CConverterDlg::OnRemove);
-    QAction* removeAll = add("Remove All", &CConverterDlg::OnRemoveAll);
-    menu->addSeparator();
-    QAction* up = add("Move Up", &CConverterDlg::OnMoveUp);
-    QAction* down = add("Move Down", &CConverterDlg::OnMoveDown);
-    menu->addSeparator();
-    QAction* split = add("Split Video...", &CConverterDlg::OnSplit);
-    QAction* subtitle =
-        edition_.subtitles ? add("Subtitle...", &CConverterDlg::OnSubtitle) : nullptr;
-    QAction* properties = add("Properties...", &CConverterDlg::OnProperties);
-    menu->addSeparator();
-    QAction* checkAll = add("Check All", &CConverterDlg::OnCheckAll);
-    QAction* uncheckAll = add("Uncheck All", &CConverterDlg::OnUncheckAll);
-
-    const std::vector<int> selected = SelectedRows();
-    auto grey = [](QAction* a) {
-        if (a != nullptr) {
-            a->setEnabled(false);
-        }
-    };
-    if (selected.empty()) {
-        for (QAction* a : {remove, split, subtitle, properties, up, down}) {
-            grey(a);
-        }
-    } else {
-        if (selected.back() == rows_->rowCount() - 1) {
-            grey(down);
-        }
-        if (selected.front() == 0) {
-            grey(up);
-        }
-        if (selected.size() > 1) {
-            for (QAction* a : {split, subtitle, properties}) {
-                grey(a);
-            }
+    const char* entries[] = {"Add File(s)...", "Add Folder...", "Remove",        "Remove All",
+                             nullptr,          "Move Up",       "Move Down",     nullptr,
+                             "Split Video...", "Subtitle...",   "Properties...", nullptr,
+                             "Check All",      "Uncheck All"};
+    for (const char* entry : entries) {
+        if (entry == nullptr) {
+            menu->addSeparator();
+        } else if (QAction* command = commands_->Find(entry)) {
+            menu->addAction(command);
         }
     }
-    if (rows_->rowCount() == 0) {
-        for (QAction* a : {removeAll, checkAll, uncheckAll}) {
-            grey(a);
-        }
+    // Offered only while there is a failure to explain: the menu is otherwise as it always was.
+    bool anyLog = !stepFailures_.empty();
+    for (int row = 0; row < rows_->rowCount() && !anyLog; ++row) {
+        anyLog = !rows_->FailureLog(row).isEmpty() || !rows_->FailureReason(row).isEmpty();
+    }
+    if (anyLog) {
+        menu->addSeparator();
+        menu->addAction(commands_->Find("Show Log..."));
     }
     return menu;
+}
+
+void CConverterDlg::MakeCommands(const std::function<QIcon(int, int)>& icon) {
+    commands_ = new WindowCommands(
+        this, [this] { return busy_; }, [this] { Show(kBusyRefusal); });
+    using Busy = WindowCommands::WhenBusy;
+    using List = WindowCommands::ListState;
+    auto selected = [](const List& l) { return l.selected > 0; };
+    auto one = [](const List& l) { return l.selected == 1; };
+    auto any = [](const List& l) { return l.rows > 0; };
+    auto add = [this](WindowCommands::Command c) { commands_->Add(std::move(c)); };
+    const Busy refuses = Busy::Refuses;
+    add({.text = "Add File(s)...",
+         .whenBusy = refuses,
+         .run = [this] { DoAddFiles(); },
+         .icon = icon(502, 503)});
+    add({.text = "Add Folder...", .whenBusy = refuses, .run = [this] { DoAddFolder(); }});
+    add({.text = "Remove",
+         .whenBusy = refuses,
+         .run = [this] { DoRemove(); },
+         .usable = selected,
+         .keys = QKeySequence(Qt::Key_Delete),
+         .icon = icon(509, 510)});
+    add({.text = "Remove All",
+         .whenBusy = refuses,
+         .run = [this] { DoRemoveAll(); },
+         .usable = any,
+         .icon = icon(504, 506)});
+    add({.text = "Move Up",
+         .whenBusy = refuses,
+         .run = [this] { DoMoveUp(); },
+         .usable = [](const List& l) { return l.selected > 0 && !l.firstRowSelected; },
+         .keys = QKeySequence(Qt::CTRL | Qt::Key_Up),
+         .icon = icon(521, 522)});
+    add({.text = "Move Down",
+         .whenBusy = refuses,
+         .run = [this] { DoMoveDown(); },
+         .usable = [](const List& l) { return l.selected > 0 && !l.lastRowSelected; },
+         .keys = QKeySequence(Qt::CTRL | Qt::Key_Down),
+         .icon = icon(519, 520)});
+    add({.text = "Select All",
+         .whenBusy = Busy::Runs,
+         .run = [this] { list_->selectAll(); },
+         .usable = any,
+         .keys = QKeySequence(Qt::CTRL | Qt::Key_A)});
+    add({.text = "Split Video...",
+         .whenBusy = refuses,
+         .run = [this] { DoSplit(); },
+         .usable = one,
+         .keys = QKeySequence(Qt::CTRL | Qt::Key_S),
+         .icon = icon(529, 530)});
+    if (edition_.subtitles) {
+        add({.text = "Subtitle...",
+             .whenBusy = refuses,
+             .run = [this] { DoSubtitle(); },
+             .usable = one,
+             .keys = QKeySequence(Qt::CTRL | Qt::Key_T),
+             .icon = icon(531, 532)});
+    }
+    add({.text = "Properties...",
+         .whenBusy = Busy::Ignores,
+         .run = [this] { DoProperties(); },
+         .usable = one});
+    add({.text = "Check All", .whenBusy = refuses, .run = [this] { DoCheckAll(); }, .usable = any});
+    add({.text = "Show Log...", .whenBusy = Busy::Runs, .run = [this] { OnShowLog(); }});
+    add({.text = "Uncheck All",
+         .whenBusy = refuses,
+         .run = [this] { DoUncheckAll(); },
+         .usable = any});
+    // The batch and the window's end answer for themselves while a batch runs.
+    add({.text = "Convert", .whenBusy = Busy::Runs, .run = [this] { DoConvert(); }});
+    add({.text = "Settings", .whenBusy = refuses, .run = [this] { DoSettings(); }});
+    add({.text = "About", .whenBusy = Busy::Runs, .run = [this] { DoAbout(); }});
+    add({.text = "Home", .whenBusy = Busy::Runs, .run = [this] { DoHome(); }});
+    add({.text = "Help",
+         .whenBusy = Busy::Runs,
+         .run = [this] { DoHelp(); },
+         .keys = QKeySequence(Qt::Key_F1)});
+    add({.text = "Exit", .whenBusy = Busy::Runs, .run = [this] { DoExit(); }});
+}
+
+void CConverterDlg::RefreshCommands() {
+    WindowCommands::ListState state;
+    state.rows = rows_->rowCount();
+    const std::vector<int> selected = SelectedRows();
+    state.selected = static_cast<int>(selected.size());
+    state.firstRowSelected = !selected.empty() && selected.front() == 0;
+    state.lastRowSelected = !selected.empty() && selected.back() == state.rows - 1;
+    commands_->Refresh(state, busy_);
+}
+
+void CConverterDlg::SetBusyFlag(bool busy) {
+    busy_ = busy;
+    RefreshCommands();
+}
+
+void CConverterDlg::OnAddFiles() {
+    commands_->Run("Add File(s)...");
+}
+void CConverterDlg::OnAddFolder() {
+    commands_->Run("Add Folder...");
+}
+void CConverterDlg::OnRemove() {
+    commands_->Run("Remove");
+}
+void CConverterDlg::OnRemoveAll() {
+    commands_->Run("Remove All");
+}
+void CConverterDlg::OnMoveUp() {
+    commands_->Run("Move Up");
+}
+void CConverterDlg::OnMoveDown() {
+    commands_->Run("Move Down");
+}
+void CConverterDlg::OnCheckAll() {
+    commands_->Run("Check All");
+}
+void CConverterDlg::OnUncheckAll() {
+    commands_->Run("Uncheck All");
+}
+void CConverterDlg::OnSplit() {
+    commands_->Run("Split Video...");
+}
+void CConverterDlg::OnSubtitle() {
+    commands_->Run("Subtitle...");
+}
+void CConverterDlg::OnProperties() {
+    commands_->Run("Properties...");
+}
+void CConverterDlg::OnAbout() {
+    commands_->Run("About");
+}
+void CConverterDlg::OnHome() {
+    commands_->Run("Home");
+}
+void CConverterDlg::OnHelp() {
+    commands_->Run("Help");
+}
+void CConverterDlg::OnExit() {
+    commands_->Run("Exit");
+}
+void CConverterDlg::OnConvert() {
+    commands_->Run("Convert");
+}
+void CConverterDlg::OnSettings() {
+    commands_->Run("Settings");
 }
 
 void CConverterDlg::keyPressEvent(QKeyEvent* event) {
@@ -941,9 +1122,6 @@ void CConverterDlg::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             event->accept();
-            return;
-        case Qt::Key_F1:
-            OnHelp();
             return;
         default:
             QDialog::keyPressEvent(event);
@@ -979,31 +1157,33 @@ void CConverterDlg::dropEvent(QDropEvent* event) {
 }
 
 bool CConverterDlg::eventFilter(QObject* watched, QEvent* event) {
+    // A dialog as narrow as its controls would cut its title in the title bar.
+    if (event->type() == QEvent::Show && watched->isWidgetType() && watched != this &&
+        static_cast<QWidget*>(watched)->isWindow() && qobject_cast<QDialog*>(watched) != nullptr) {
+        auto* dialog = static_cast<QDialog*>(watched);
+        const int room = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 140;
+        if (dialog->width() < room && dialog->maximumWidth() >= room) {
+            dialog->setMinimumWidth(room);
+        }
+    }
+    // F1 anywhere: the main window's Help, or the page of the dialog it was pressed in.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (window == this) {
+            commands_->Find("Help")->trigger();
+        } else {
+            openUrl_(help_.PageFor(window));
+        }
+        return true;
+    }
     if (watched == list_ && event->type() == QEvent::KeyPress) {
+        // Reached when the list is sent keys without holding the focus.
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool ctrl = key->modifiers() & Qt::ControlModifier;
-        if (key->key() == Qt::Key_Delete) {
-            OnRemove();
-            return true;
-        }
-        if (ctrl && key->key() == Qt::Key_Up) {
-            OnMoveUp();
-            return true;
-        }
-        if (ctrl && key->key() == Qt::Key_Down) {
-            OnMoveDown();
-            return true;
-        }
-        if (ctrl && key->key() == Qt::Key_A) {
-            list_->selectAll();
-            return true;
-        }
-        if (ctrl && key->key() == Qt::Key_S) {
-            OnSplit();
-            return true;
-        }
-        if (ctrl && key->key() == Qt::Key_T) {
-            OnSubtitle();
+        if (QAction* command =
+                WindowCommands::ForKeys(list_, QKeySequence(key->keyCombination()))) {
+            command->trigger();
             return true;
         }
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HelpPages.h"
 #include "app/Edition.h"
 #include "app/PrompterSlot.h"
 #include "engine/ConversionBatch.h"
@@ -23,8 +24,11 @@ class ConverterServices;
 class DesktopNotifier;
 class EnginePort;
 class FileHandOverPort;
+class CFailureLogDlg;
 class Prompter;
 class QFrame;
+class QIcon;
+class WindowCommands;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -77,10 +81,10 @@ public:
     COutputFormatPanel* panel() const { return panel_; }
 
     bool busy() const { return busy_; }
-    void SetBusyFlag(bool busy) { busy_ = busy; }
+    void SetBusyFlag(bool busy);
     ConversionBatch* batch() const;
 
-    // The commands, as the buttons, the menu and the keys reach them.
+    // The commands, as the buttons, the menu and the keys reach them (a busy window refuses).
     void OnAddFiles();
     void OnAddFolder();
     void AddDroppedFiles(const std::vector<std::string>& paths);
@@ -106,6 +110,8 @@ public:
     void OnConvert();
     void OnSettings();
     void OnStopButton();
+    // The tools' output for each failed row of the last batch (and its failed step).
+    void OnShowLog();
 
     void UpdateTotals() override;
     // Scale and capacity of the gauge for a disc image profile and its quality.
@@ -121,8 +127,10 @@ public:
     // Probes each path in turn with the window disabled and the scan popup shown.
     void AddPaths(const QStringList& paths);
     void AddPaths(const std::vector<std::string>& paths);
-    // The extension test of Add Folder and dropped files.
+    // The extension test of Add Folder and dropped files, without regard to case.
     static bool PassesExtensionTest(const QString& path, const QString& filter);
+    // The order Add Files gives: by name, without regard to case.
+    static void SortLikeAddFiles(std::vector<std::string>& paths);
 
     // Enter and Escape do nothing here; only Exit and the close box end the window.
     void accept() override {}
@@ -145,11 +153,34 @@ private:
     bool IsChecked(int row) override;
     void SetChecked(int row, bool checked) override;
     void SetStatus(int row, const std::string& text) override;
+    void ShowFailure(const BatchFailure& failure) override;
     const SourceItem* Item(int row) override;
     void ShowBusy(bool busy) override;
     void SetHotRow(int row) override;
 
     void MakeServices();
+    // Every command of the window as one action, with the side buttons' icons.
+    void MakeCommands(const std::function<QIcon(int, int)>& icon);
+    // Enabled states for the selection and the busy flag as they are now.
+    void RefreshCommands();
+    // What the commands do once they run.
+    void DoAddFiles();
+    void DoAddFolder();
+    void DoRemove();
+    void DoRemoveAll();
+    void DoMoveUp();
+    void DoMoveDown();
+    void DoCheckAll();
+    void DoUncheckAll();
+    void DoSplit();
+    void DoSubtitle();
+    void DoProperties();
+    void DoAbout();
+    void DoHome();
+    void DoHelp();
+    void DoExit();
+    void DoConvert();
+    void DoSettings();
     void AddFromOutside(const LocalPaths& named);
     void AnnounceBatchEnd();
     bool RefuseWhenBusy();
@@ -161,6 +192,7 @@ private:
     AppGlobals& globals_;
     const Edition edition_;
     std::string programFolder_;
+    HelpPages help_{programFolder_};
     SharedMemory sharedMemory_;
     int32_t notifyWindow_;
     EnginePort* port_;
@@ -185,6 +217,11 @@ private:
     SourceRowsModel* rows_;
     QTableView* list_;
     QLabel* scanPopup_;
+    // The file being probed and how many there are, while files are added.
+    int scanIndex_ = 0;
+    int scanTotal_ = 0;
+    CFailureLogDlg* log_ = nullptr;
+    std::vector<BatchFailure> stepFailures_;  // of the last batch, after its rows
     QLineEdit* folderBox_;
     // The folder's own bytes: the box shows them as text, which need not give them back.
     std::string outputFolder_;
@@ -199,4 +236,5 @@ private:
     CSizeRange* gauge_;
     QToolButton* subtitleButton_;
     COutputFormatPanel* panel_;
+    WindowCommands* commands_ = nullptr;
 };

@@ -60,25 +60,41 @@ COutputFormatPanel::COutputFormatPanel(QWidget* parent, const DialogUnits& du, A
     advanced_->setAutoDefault(false);
 
     label("Video Quality:", 4, 16, 52);
-    videoQuality_ = combo("VideoQuality", 56, 16, 80);
-    label("Audio Quality:", 140, 16, 50);
-    audioQuality_ = combo("AudioQuality", 192, 16, 80);
+    // Wide enough for the disc entries, such as "210 Minutes per DVD".
+    videoQuality_ = combo("VideoQuality", 56, 16, 92);
+    label("Audio Quality:", 152, 16, 48);
+    audioQuality_ = combo("AudioQuality", 202, 16, 70);
     rateLabel_ = label("FrameRate:", 276, 16, 46);
     frameRate_ = combo("FrameRate", 324, 16, 92);
     tvType_ = combo("TvType", 324, 16, 92);
 
     sizeLabel_ = label("Width/Height:", 4, 32, 52);
-    size_ = combo("WidthHeight", 56, 32, 80);
+    size_ = combo("WidthHeight", 56, 32, 92);
     discLabel_ = new QLineEdit(this);
     discLabel_->setObjectName("DiscLabel");
     discLabel_->setMaxLength(255);
-    discLabel_->setGeometry(du.rect(56, 32, 80, 13));
-    label("Aspect Ratio:", 140, 32, 50);
-    aspect_ = combo("AspectRatio", 192, 32, 80);
+    discLabel_->setGeometry(du.rect(56, 32, 92, 13));
+    label("Aspect Ratio:", 152, 32, 48);
+    aspect_ = combo("AspectRatio", 202, 32, 70);
     letterbox_ = new QCheckBox("Add letter box to keep aspect ratio", this);
     letterbox_->setObjectName("Letterbox");
     letterbox_->setGeometry(du.rect(276, 32, 140, 13));
 
+    // Screen readers name each box by the label beside it, not by its current entry.
+    const std::pair<QWidget*, const char*> named[] = {
+        {format_, "Output Format"},
+        {videoQuality_, "Video Quality"},
+        {audioQuality_, "Audio Quality"},
+        {frameRate_, "Frame Rate"},
+        {tvType_, "TV Type"},
+        {size_, "Width/Height"},
+        {discLabel_, "Disc Lable"},
+        {aspect_, "Aspect Ratio"},
+        {advanced_, "Advanced"},
+        {letterbox_, "Add letter box to keep aspect ratio"}};
+    for (const auto& [widget, name] : named) {
+        widget->setAccessibleName(name);
+    }
     connect(format_, &QComboBox::currentIndexChanged, this, &COutputFormatPanel::OnFormatChanged);
     connect(videoQuality_, &QComboBox::currentIndexChanged, this,
             &COutputFormatPanel::OnVideoQualityChanged);
@@ -269,7 +285,7 @@ void COutputFormatPanel::OnAdvanced() {
     hooks_.commit();
     const ProfileRecord* p = SelectedProfile();
     if (p == nullptr) {
-        Message("Fail to get output format settings. ");
+        Message(kNoOutputFormatSettings);
         return;
     }
     if (hooks_.advanced) {

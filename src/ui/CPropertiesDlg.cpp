@@ -27,6 +27,13 @@ std::array<QString, kPropertyTexts> PropertyTexts(const SourceItem& item,
     t[kAudioBitrate] = QString::asprintf("%d kbps", item.audioBitrate);
     t[kSampleRate] = QString::asprintf("%d", item.sampleRate);
     t[kChannel] = QString::asprintf("%d", item.channels);
+    // A stream whose bitrate no one could tell (not stated, no packets read) is not 0 kbps.
+    if (!item.videoCodec.empty() && item.videoBitrate == 0) {
+        t[kVideoBitrate] = "UNKNOW";
+    }
+    if (!item.audioCodec.empty() && item.audioBitrate == 0) {
+        t[kAudioBitrate] = "UNKNOW";
+    }
     if (unknownWhenDirectShow && item.decodePath == 1) {
         for (const PropertyText which :
              {kVideoCodec, kVideoBitrate, kFramerate, kAudioCodec, kAudioBitrate}) {

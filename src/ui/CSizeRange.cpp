@@ -1,5 +1,7 @@
 #include "CSizeRange.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 namespace {
@@ -31,7 +33,9 @@ void CSizeRange::paintEvent(QPaintEvent*) {
     for (const auto& t : d.texts) {
         const QString text = QString::fromStdString(t.text);
         const int w = m.horizontalAdvance(text);
-        p.drawText(QRect(t.x - w / 2, t.y, w, m.height()), Qt::AlignCenter, text);
+        // Centred on its tick, but kept inside the control: the first label sits at its edge.
+        const int left = std::clamp(t.x - w / 2, 0, std::max(0, width() - w));
+        p.drawText(QRect(left, t.y, w, m.height()), Qt::AlignCenter, text);
     }
     for (const auto& r : d.rects) {
         p.fillRect(r.x, r.y, r.w, r.h, Color(r.color));

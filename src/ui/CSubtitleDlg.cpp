@@ -122,10 +122,7 @@ void CSubtitleDlg::accept() {
     const SubtitleFontChoice found = FindSubtitleFont(charset, windowsFolder_);
     m_codePage = found.codePage;
     if (found.fontFile.empty()) {
-        prompter_.Show(
-            "Fail to load the font resource, please change the \"Subtilte Charset\" to try "
-            "again.",
-            appTitle_, Prompter::Buttons::Ok, Prompter::Icon::None);
+        prompter_.Show(kFontLoadFailed, appTitle_, Prompter::Buttons::Ok, Prompter::Icon::None);
         return;
     }
     m_fontFile = found.fontFile;

@@ -124,10 +124,7 @@ void CVideoPropertiesDlg::accept() {
     const SubtitleFontChoice found =
         FindSubtitleFont(charsetCombo_->currentIndex(), windowsFolder_);
     if (found.fontFile.empty()) {
-        prompter_.Show(
-            "Fail to load the font resource, please change the \"Subtilte Charset\" to try "
-            "again.",
-            appTitle_, Prompter::Buttons::Ok, Prompter::Icon::None);
+        prompter_.Show(kFontLoadFailed, appTitle_, Prompter::Buttons::Ok, Prompter::Icon::None);
         return;
     }
     codePage_ = found.codePage;

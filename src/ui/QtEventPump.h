@@ -6,4 +6,7 @@
 class QtEventPump : public EventPump {
 public:
     void PumpMessages() override;
+    // Sleeps in the Qt event loop itself, so input and the tools' port messages are handled as
+    // they come, and returns once a descriptor can be read or the time is up.
+    void PumpUntilReadable(const std::vector<int>& fds, int timeoutMs) override;
 };

@@ -82,8 +82,31 @@ void SourceRowsModel::SetStatus(int row, const QString& text) {
     if (row < 0 || row >= list_.count()) {
         return;
     }
-    rows_[static_cast<std::size_t>(row)].status = text;
+    Row& r = rows_[static_cast<std::size_t>(row)];
+    r.status = text;
+    r.reason.clear();
+    r.log.clear();
     emit dataChanged(index(row, kStatus), index(row, kStatus), {Qt::DisplayRole});
+}
+
+void SourceRowsModel::SetFailure(int row, const QString& reason, const QStringList& log) {
+    if (row < 0 || row >= list_.count()) {
+        return;
+    }
+    Row& r = rows_[static_cast<std::size_t>(row)];
+    r.reason = reason;
+    r.log = log;
+    emit dataChanged(index(row, kStatus), index(row, kStatus), {Qt::ToolTipRole});
+}
+
+QString SourceRowsModel::FailureReason(int row) const {
+    return row >= 0 && row < list_.count() ? rows_[static_cast<std::size_t>(row)].reason
+                                           : QString();
+}
+
+QStringList SourceRowsModel::FailureLog(int row) const {
+    return row >= 0 && row < list_.count() ? rows_[static_cast<std::size_t>(row)].log
+                                           : QStringList();
 }
 
 void SourceRowsModel::ItemChanged(int row) {
@@ -124,8 +147,10 @@ QVariant SourceRowsModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(FormatDuration(item->startTime));
         case kEnd:
             return QString::fromStdString(FormatDuration(item->endTime));
-        case kStatus:
-            return rows_[static_cast<std::size_t>(index.row())].status;
+        case kStatus: {
+            const Row& r = rows_[static_cast<std::size_t>(index.row())];
+            return role == Qt::ToolTipRole && !r.reason.isEmpty() ? r.reason : r.status;
+        }
         default:
             return {};
     }

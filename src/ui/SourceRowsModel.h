@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "sources/SourceList.h"
@@ -28,6 +29,11 @@ public:
     void SetAllChecked(bool checked);
     QString Status(int row) const;
     void SetStatus(int row, const QString& text);
+    // A failed row's reason (the Status cell's tooltip) and the tool's output; a new status
+    // clears them.
+    void SetFailure(int row, const QString& reason, const QStringList& log);
+    QString FailureReason(int row) const;
+    QStringList FailureLog(int row) const;
     // After a dialog changed the item's range.
     void ItemChanged(int row);
 
@@ -46,6 +52,8 @@ private:
     struct Row {
         bool checked = true;
         QString status = "--";
+        QString reason;
+        QStringList log;
     };
     SourceList list_;
     std::vector<Row> rows_;

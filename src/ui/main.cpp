@@ -19,6 +19,8 @@ int RunWindow(int argc, char** argv, const BatchOptions& parsed) {
         return 3;
     }
     QApplication qapp(argc, argv);
+    // The desktop matches the window to its entry, video-converter.desktop.
+    QGuiApplication::setDesktopFileName("video-converter");
     CConverterApp::Options options;
     options.programFolder = GetAppFolder();
     options.powerOffCommand = ReadPowerOffCommand(AppIniPath(options.programFolder));

@@ -37,7 +37,7 @@ protected:
 
     static void SetUpTestSuite() {
         media = new TempDir;
-        const ClipSpec avi{.seconds = 2, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}};
+        const ClipRecipe avi{.seconds = 2, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}};
         for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
             ASSERT_TRUE(MakeClip(*media / name, avi));
         }
@@ -161,6 +161,50 @@ TEST_F(BatchModeTest, CtrlCStopsTheRunAndLeavesNothingBehind) {
     EXPECT_TRUE(ProcessesMentioning(program.path()).empty());
 }
 
+// An engine that cannot answer (it and its FFmpeg stopped by a signal): a second Ctrl+C ends it
+// at once, without the grace period a first one gives it.
+TEST_F(BatchModeTest, ASecondCtrlCEndsAFrozenEngineAtOnce) {
+    const pid_t pid = Start(
+        {"--batch", "--profile", "generic-mp4h264", "--output", out.path(), Clip("long.avi")});
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (Out().find("Current File Converted") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    std::vector<int> frozen = ProcessesMentioning(program / "rav");
+    for (const int encoder : ProcessesMentioning(out.path())) {
+        if (encoder != pid) {  // the converter names the folder too
+            frozen.push_back(encoder);
+        }
+    }
+    ASSERT_GE(frozen.size(), 2u);
+    for (const int p : frozen) {
+        ::kill(p, SIGSTOP);
+    }
+    const auto stopped = std::chrono::steady_clock::now();
+    ::kill(pid, SIGINT);
+    std::this_thread::sleep_for(200ms);
+    ::kill(pid, SIGINT);
+    const std::optional<int> code = WaitForExit(pid, 30s);
+    if (!code) {
+        KillProgram(pid);
+    }
+    EXPECT_EQ(code, 130) << Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 3s);
+    EXPECT_NE(Out().find(Clip("long.avi") + ": Abortive\n"), std::string::npos) << Out();
+    const auto gone = std::chrono::steady_clock::now() + 5s;
+    while (!ProcessesMentioning(program.path()).empty() &&
+           std::chrono::steady_clock::now() < gone) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(ProcessesMentioning(program.path()).empty());
+    EXPECT_TRUE(fs::is_empty(out.path())) << "partial output left";
+    for (const int p : frozen) {
+        ::kill(p, SIGKILL);
+    }
+}
+
 // However the program dies, the engine it started stops and removes what it had written.
 TEST_F(BatchModeTest, AKilledProgramLeavesNoEngineWorkingOn) {
     const pid_t pid = Start(
@@ -216,6 +260,26 @@ TEST_F(BatchModeTest, BadUsageAndFailuresEndWithTheirCodeAndReason) {
     }
     // The refused file does not stop the others.
     EXPECT_TRUE(fs::exists(out / "b.mp4"));
+}
+
+// A file the engine fails on is named with its result, and the engine's reason follows on the
+// error output; the other files go on.
+TEST_F(BatchModeTest, AFailedFileIsFollowedByTheEnginesReason) {
+    // Subtitles need the program's font table.
+    fs::copy(std::string(std::getenv("PROGRAM_DIR")) + "/fonts", program / "fonts",
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    WriteFile(temp / "noise.srt", std::string(3000, '\x9c'));
+    ASSERT_EQ(Run({"--batch", "--profile", "generic-mp4", "--output", out.path(), "--subtitle",
+                   temp / "noise.srt", Clip("a.avi")}),
+              1)
+        << Err();
+    EXPECT_NE(Out().find(Clip("a.avi") + ": Fail\n"), std::string::npos) << Out();
+    const std::string err = Err();
+    const std::size_t reason = err.find("  ffmpeg failed (exit code ");
+    ASSERT_NE(reason, std::string::npos) << err;
+    const std::string line = err.substr(reason, err.find('\n', reason) - reason);
+    EXPECT_NE(line.find("subtitle"), std::string::npos) << line;  // FFmpeg names the fault
+    EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
 TEST_F(BatchModeTest, ProfilesAreListedWithoutADisplay) {

@@ -208,3 +208,126 @@ TEST_F(EngineRunnerTest, OnlyTheSameUserCanPostToThePort) {
 }
 
 }  // namespace
+
+namespace {
+
+bool ProcessGone(int pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+// A tool that cannot answer (stopped by a signal) ignores the abort request: after the grace
+// period its group is ended, and the wait returns with nothing of it left.
+TEST_F(EngineRunnerTest, AToolThatIgnoresStopIsEndedAfterTheGracePeriod) {
+    PortPump pump(port);
+    EngineRunner runner(prompter, pump, "converter");
+    runner.SetStopGrace(std::chrono::milliseconds(400));
+    std::chrono::steady_clock::time_point stopped{};
+    pump.onPump = [&] {
+        if (pump.pumps == 3) {
+            WriteAbortRequest(*block, 1);
+            stopped = std::chrono::steady_clock::now();
+        }
+    };
+    ASSERT_EQ(runner.StartTool(FAKE_TOOL, Args(" -freeze -wait-abort")), 1);
+    runner.WaitForTool(50, block);
+    const auto waited = std::chrono::steady_clock::now() - stopped;
+    EXPECT_GE(waited, std::chrono::milliseconds(400));
+    EXPECT_LT(waited, std::chrono::milliseconds(400) + EngineRunner::kTerminateGrace +
+                          std::chrono::seconds(1));
+    EXPECT_TRUE(runner.lastEndedByForce());
+    EXPECT_TRUE(ProcessGone(runner.lastPid()));
+    EXPECT_EQ(block->status, EngineBlock::kStatusFailed);  // the tool said nothing
+}
+
+// Without an abort request, or with one the tool obeys, nothing is ended by force.
+TEST_F(EngineRunnerTest, AToolThatObeysStopIsNotEndedByForce) {
+    PortPump pump(port);
+    EngineRunner runner(prompter, pump, "converter");
+    pump.onPump = [&] {
+        if (pump.pumps == 3) {
+            WriteAbortRequest(*block, 1);
+        }
+    };
+    ASSERT_EQ(runner.StartTool(FAKE_TOOL, Args(" -wait-abort")), 1);
+    runner.WaitForTool(50, block);
+    EXPECT_FALSE(runner.lastEndedByForce());
+    EXPECT_EQ(block->status, EngineBlock::kStatusStopped);
+}
+
+// A pump that asks for the tool to end at once (a second Ctrl+C) does not wait for the grace.
+TEST_F(EngineRunnerTest, EndingAtOnceSkipsTheGracePeriod) {
+    struct HurryPump : PortPump {
+        using PortPump::PortPump;
+        bool EndToolAtOnce() override { return true; }
+    } pump(port);
+    EngineRunner runner(prompter, pump, "converter");
+    WriteAbortRequest(*block, 1);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(runner.StartTool(FAKE_TOOL, Args(" -freeze")), 1);
+    runner.WaitForTool(50, block);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(runner.lastEndedByForce());
+    EXPECT_TRUE(ProcessGone(runner.lastPid()));
+}
+
+// Each run keeps the tool's last 64 lines of error output, the earlier ones dropped, and finds
+// the tool's own reason among them; a new run starts afresh.
+TEST_F(EngineRunnerTest, EachRunKeepsTheToolsLastErrorLinesAndItsReason) {
+    PortPump pump(port);
+    EngineRunner runner(prompter, pump, "converter");
+    ASSERT_EQ(runner.StartTool(FAKE_TOOL, Args(" -chatter 100 -status 1 -say \"fake_tool: the "
+                                               "input broke:\" -say \"at frame 7\"")),
+              1);
+    runner.WaitForTool(50, block);
+    ToolReport report = runner.lastReport();
+    ASSERT_EQ(report.lines.size(), EngineRunner::kReportLines);
+    EXPECT_EQ(report.lines.front(), "chatter 39");
+    EXPECT_EQ(report.lines.back(), "at frame 7");
+    EXPECT_EQ(report.reason, "the input broke: at frame 7");
+
+    ASSERT_EQ(runner.StartTool(FAKE_TOOL, Args(" -say quiet")), 1);
+    runner.WaitForTool(50, block);
+    report = runner.lastReport();
+    EXPECT_EQ(report.lines, std::vector<std::string>{"quiet"});
+    EXPECT_EQ(report.reason, "quiet");
+    EXPECT_EQ(runner.StartTool(runtime / "no/such/rav", Args("")), 0);
+    EXPECT_TRUE(runner.lastReport().lines.empty());
+}
+
+TEST(ToolFailureReason, TheToolsOwnLastLineWithWhatFollowsItsColon) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* program;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{}, "/bin/rav", ""},
+        {{"[libx264] width not divisible by 2", "rav: ffmpeg failed (exit code 1):",
+          "[libx264] width not divisible by 2", "Conversion failed!"},
+         "/opt/x/rav",
+         "ffmpeg failed (exit code 1): [libx264] width not divisible by 2"},
+        {{"dede: cannot open the engine block \"x\" (-sfm)"},
+         "dede",
+         "cannot open the engine block \"x\" (-sfm)"},
+        // Another tool's name is not this one's reason; the last line stands in.
+        {{"rav: old", "something happened"}, "dvdimage", "something happened"},
+        {{"vcdimage: first", "noise", "vcdimage: vcdxbuild ended with 1"},
+         "/p/vcdimage",
+         "vcdxbuild ended with 1"},
+        {{"rav: ends in a colon:"}, "rav", "ends in a colon:"},
+        {{"engine: ffmpeg failed (exit code 1):", "ffmpeg stats and -progress period set to 0.2.",
+          "/m/a.avi: No such file or directory"},
+         "/p/dede",
+         "ffmpeg failed (exit code 1): /m/a.avi: No such file or directory"},
+        {{"engine: ffmpeg failed (exit code 1):", "  Stream #0:1 -> #0:1 (mp3 -> aac)",
+          "[Parsed_subtitles_0 @ 0x5] Unable to open bad.srt", "Error reinitializing filters!",
+          "Conversion failed!"},
+         "rav",
+         "ffmpeg failed (exit code 1): [Parsed_subtitles_0 @ 0x5] Unable to open bad.srt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToolFailureReason(c.lines, c.program), c.reason) << c.program;
+    }
+}

@@ -33,6 +33,18 @@ SourceItem Clip(int w, int h, int rate, const char* vcodec, const char* acodec) 
     item.sampleRate = rate;
     item.videoCodec = vcodec;
     item.audioCodec = acodec;
+    item.frameRate = 25;
+    item.channels = 2;
+    return item;
+}
+
+SourceItem WithRate(SourceItem item, double rate) {
+    item.frameRate = rate;
+    return item;
+}
+
+SourceItem WithChannels(SourceItem item, int channels) {
+    item.channels = channels;
     return item;
 }
 
@@ -57,6 +69,9 @@ TEST(JoiningTest, KeepFormatJoinsNeedAgreeingItems) {
         {"other size", {base, Clip(640, 480, 44100, "mpeg4", "mp3")}, {true, true}, 0},
         {"other rate", {base, Clip(320, 240, 48000, "mpeg4", "mp3")}, {true, true}, 0},
         {"other codec", {base, Clip(320, 240, 44100, "h264", "mp3")}, {true, true}, 0},
+        {"other frame rate", {base, WithRate(base, 15)}, {true, true}, 0},
+        {"a frame rate within rounding", {base, WithRate(base, 25.004)}, {true, true}, 1},
+        {"other channels", {base, WithChannels(base, 1)}, {true, true}, 0},
         {"unchecked one between is not compared",
          {base, Clip(640, 480, 48000, "h264", "aac"), base},
          {true, false, true},

@@ -32,7 +32,7 @@ std::string VcdInfo(const std::string& cue) {
 }  // namespace
 
 bool MakeDvdClip(const std::string& path, bool pal, double seconds) {
-    ClipSpec clip;
+    ClipRecipe clip;
     clip.seconds = seconds;
     clip.width = 720;
     clip.height = pal ? 576 : 480;
@@ -42,7 +42,7 @@ bool MakeDvdClip(const std::string& path, bool pal, double seconds) {
 }
 
 bool MakeVcdClip(const std::string& path, bool svcd, double seconds) {
-    ClipSpec clip;
+    ClipRecipe clip;
     clip.seconds = seconds;
     clip.width = svcd ? 480 : 352;
     clip.height = svcd ? 480 : 240;

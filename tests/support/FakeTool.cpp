@@ -17,6 +17,10 @@
 //             [-copy-input FILE]           copies what the input holds to FILE
 //             [-fail-when-input-has TEXT]  status 1 for inputs whose path holds TEXT
 //             [-stop-when-input-has TEXT]  waits for the abort request on such inputs
+//             [-say TEXT]                  writes the line TEXT to standard error (repeatable)
+//             [-chatter N]                 writes N numbered lines to standard error first
+//             [-freeze]                    stops itself (SIGSTOP) once it has read the block, as
+//                                          a tool that cannot answer any more
 //             [anything else is ignored]
 // The input is the argument after "-endpos N", or else the one after the block name. Options in the
 // environment variable FAKE_TOOL_OPTIONS (split like an argument text) come before the real
@@ -27,6 +31,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -142,6 +147,9 @@ int main(int argc, char** argv) {
     }
     std::string block, fill, streams, input, output, record, copyInput, failWhen, stopWhen;
     std::string afterBlock;
+    std::vector<std::string> say;
+    int chatter = 0;
+    bool freeze = false;
     std::vector<int> progress;
     int stage = 0, interval = 20, status = 0;
     bool writeStatus = true, waitAbort = false, crash = false;
@@ -173,6 +181,12 @@ int main(int argc, char** argv) {
             status = std::atoi(args[++i].c_str());
         } else if (a == "-no-status") {
             writeStatus = false;
+        } else if (a == "-say" && hasValue) {
+            say.push_back(args[++i]);
+        } else if (a == "-chatter" && hasValue) {
+            chatter = std::atoi(args[++i].c_str());
+        } else if (a == "-freeze") {
+            freeze = true;
         } else if (a == "-wait-abort") {
             waitAbort = true;
         } else if (a == "-crash") {
@@ -241,6 +255,15 @@ int main(int argc, char** argv) {
         return 3;
     }
     auto* b = static_cast<EngineBlock*>(memory.Data());
+    for (int line = 1; line <= chatter; ++line) {
+        std::fprintf(stderr, "chatter %d\n", line);
+    }
+    for (const std::string& line : say) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (freeze) {
+        ::kill(::getpid(), SIGSTOP);
+    }
     for (int p : progress) {
         PostPortMessage(block, b->notifyWindow, {kEngineProgressMessage, stage, p});
         ::usleep(static_cast<useconds_t>(interval) * 1000);

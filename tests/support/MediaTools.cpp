@@ -46,7 +46,16 @@ std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode,
     return code == 0 ? out : std::string();
 }
 
-bool MakeClip(const std::string& path, const ClipSpec& clip) {
+std::string RunMerged(const std::vector<std::string>& argv, int* exitCode) {
+    std::vector<std::string> shell = {"sh", "-c", "\"$@\" 2>&1; echo \"exit=$?\"", "sh"};
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    const std::string out = RunAndRead(shell);
+    const std::size_t at = out.rfind("exit=");
+    *exitCode = at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 5);
+    return out.substr(0, at == std::string::npos ? out.size() : at);
+}
+
+bool MakeClip(const std::string& path, const ClipRecipe& clip) {
     std::vector<std::string> argv = {"ffmpeg",
                                      "-v",
                                      "error",

@@ -11,7 +11,10 @@
 std::string RunAndRead(const std::vector<std::string>& argv, int* exitCode = nullptr,
                        const std::function<void()>& inChild = {});
 
-struct ClipSpec {
+// Runs a program (found in PATH); its standard output and error together, and its exit code.
+std::string RunMerged(const std::vector<std::string>& argv, int* exitCode);
+
+struct ClipRecipe {
     double seconds = 2;
     int width = 160;
     int height = 120;
@@ -20,7 +23,7 @@ struct ClipSpec {
     std::vector<std::string> extra;  // output options, e.g. {"-c:v", "mpeg4"}
 };
 // False when ffmpeg could not make it.
-bool MakeClip(const std::string& path, const ClipSpec& clip = {});
+bool MakeClip(const std::string& path, const ClipRecipe& clip = {});
 
 struct MediaFacts {
     int width = 0, height = 0;

@@ -64,11 +64,11 @@ private slots:
                      globals.settings, globals.choices);
         globals.appName = globals.appTitle = "Join Test";
         globals.blockName = "Join_Test";
-        const ClipSpec avi{.seconds = 2, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}};
+        const ClipRecipe avi{.seconds = 2, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}};
         for (const char* name : {"first.avi", "second.avi", "third.avi"}) {
             QVERIFY(MakeClip(media / name, avi));
         }
-        ClipSpec bigger = avi;
+        ClipRecipe bigger = avi;
         bigger.width = 320;
         bigger.height = 240;
         QVERIFY(MakeClip(media / "bigger.avi", bigger));

@@ -1,8 +1,14 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -232,6 +238,92 @@ private slots:
         dlg->SetBusyFlag(false);
     }
 
+    // Each command is one action wherever it sits: its buttons, its menu entry and its keys
+    // follow the selection and the busy flag as they change, not when the menu opens.
+    void commandsFollowTheSelectionLiveEverywhere() {
+        auto button = [this](const char* name) {
+            auto* b = dlg->findChild<QToolButton*>(name);
+            [&] { QVERIFY2(b != nullptr, name); }();
+            return b;
+        };
+        std::unique_ptr<QMenu> menu(dlg->BuildContextMenu());  // built once, before any row
+        QVERIFY(!button("Side Remove All")->isEnabled());
+        Fill(3);
+        QVERIFY(button("Side Remove All")->isEnabled());
+        QVERIFY(Entry(menu.get(), "Remove All")->isEnabled());
+        QVERIFY(!button("Remove")->isEnabled() && !button("Side Remove")->isEnabled());
+        Select({0});
+        QVERIFY(button("Remove")->isEnabled() && button("Side Remove")->isEnabled());
+        QVERIFY(Entry(menu.get(), "Remove")->isEnabled());
+        QVERIFY(!button("Side Move Up")->isEnabled() && button("Side Move Down")->isEnabled());
+        // The list's Delete key is the menu's Remove.
+        QAction* remove = Entry(menu.get(), "Remove");
+        QVERIFY(dlg->sourceList()->actions().contains(remove));
+        QCOMPARE(remove->shortcut(), QKeySequence(Qt::Key_Delete));
+        Select({0, 2});
+        QVERIFY(!button("Side Split")->isEnabled());
+        QVERIFY(!Entry(menu.get(), "Split Video...")->isEnabled());
+        QVERIFY(!button("Side Move Up")->isEnabled() && !button("Side Move Down")->isEnabled());
+        // Busy: what refuses stays clickable to say why; Properties goes grey.
+        dlg->SetBusyFlag(true);
+        QVERIFY(button("Side Split")->isEnabled() && button("Side Move Up")->isEnabled());
+        QVERIFY(!Entry(menu.get(), "Properties...")->isEnabled());
+        QTest::mouseClick(button("Side Move Up"), Qt::LeftButton);
+        QCOMPARE(prompter.shown.size(), size_t(1));
+        QCOMPARE(prompter.shown[0].text, std::string("Converting, don't allow this operation!"));
+        QCOMPARE(Order()[0], std::string("clip0.avi"));
+        dlg->SetBusyFlag(false);
+        QVERIFY(!button("Side Split")->isEnabled());
+        QTest::mouseClick(button("Side Remove"), Qt::LeftButton);
+        QCOMPARE(Order(), std::vector<std::string>{"clip1.avi"});
+    }
+
+    // Tab leaves the list for the controls below; arrows still move within it. Every control
+    // is announced by its label, not by its current value.
+    void theKeyboardAndScreenReadersReachEveryControl() {
+        Fill(3);
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->sourceList()->setFocus();
+        dlg->sourceList()->selectRow(0);
+        QTest::keyClick(dlg->sourceList(), Qt::Key_Down);
+        QCOMPARE(Selected(), std::vector<int>{1});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != dlg->sourceList());
+        QVERIFY(!dlg->sourceList()->isAncestorOf(QApplication::focusWidget()));
+        for (QWidget* w : dlg->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) != nullptr ||
+                                 qobject_cast<QComboBox*>(w) != nullptr ||
+                                 qobject_cast<QLineEdit*>(w) != nullptr;
+            if (control && w->parentWidget() != nullptr &&
+                !w->parentWidget()->inherits("QComboBox") &&
+                !w->parentWidget()->inherits("QAbstractItemView") &&
+                !w->parentWidget()->inherits("QHeaderView") &&
+                w->objectName() != "qt_spinbox_lineedit") {
+                QVERIFY2(!w->accessibleName().isEmpty() ||
+                             !QString(w->property("text").toString()).isEmpty(),
+                         qPrintable(w->objectName()));
+            }
+        }
+        QCOMPARE(dlg->findChild<QComboBox*>("VideoQuality")->accessibleName(),
+                 QString("Video Quality"));
+        QCOMPARE(dlg->findChild<QToolButton*>("Side Move Up")->accessibleName(),
+                 QString("Move the selected file up."));
+        QCOMPARE(dlg->outputFolderBox()->accessibleName(), QString("Output Folder"));
+        QVERIFY(!dlg->sourceList()->accessibleName().isEmpty());
+    }
+
+    // A small dialog is made wide enough for its title bar to show the whole title.
+    void dialogTitlesAreNotCut() {
+        QDialog small(dlg.get());
+        small.setWindowTitle("A title far longer than the dialog's single button");
+        auto* ok = new QPushButton("OK", &small);
+        ok->adjustSize();
+        small.adjustSize();
+        small.show();
+        QVERIFY(small.width() >= small.fontMetrics().horizontalAdvance(small.windowTitle()) + 100);
+    }
+
     void enterAndEscapeDoNotCloseTheWindow() {
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QTest::keyClick(dlg.get(), Qt::Key_Return);
@@ -257,7 +349,7 @@ private slots:
     void extensionTestOfFoldersAndDrops() {
         const QString filter = "Video Files|*.avi;*.mpg;*.MP4|All Files|*.*||";
         QVERIFY(CConverterDlg::PassesExtensionTest("/a/b.avi", filter));
-        QVERIFY(!CConverterDlg::PassesExtensionTest("/a/b.AVI", filter));
+        QVERIFY(CConverterDlg::PassesExtensionTest("/a/b.AVI", filter));  // as cameras write it
         QVERIFY(CConverterDlg::PassesExtensionTest("/a/b.MP4", filter));
         QVERIFY(CConverterDlg::PassesExtensionTest("/a/b.", filter));
         QVERIFY(!CConverterDlg::PassesExtensionTest("/a/folder", filter));

@@ -88,6 +88,9 @@ private slots:
         QTest::newRow("probe") << 0 << QStringList{location,    "01:02:05", "3.00 MB", "h264",
                                                    "1500 kbps", "640x360",  "29.970",  "aac",
                                                    "128 kbps",  "48000",    "2"};
+        QTest::newRow("bitrates nobody could tell")
+            << 2 << QStringList{location, "01:02:05", "3.00 MB", "h264",  "UNKNOW", "640x360",
+                                "29.970", "aac",      "UNKNOW",  "48000", "2"};
         QTest::newRow("decoder script")
             << 1 << QStringList{location, "01:02:05", "3.00 MB", "UNKNOW", "UNKNOW", "640x360",
                                 "UNKNOW", "UNKNOW",   "UNKNOW",  "48000",  "2"};
@@ -96,7 +99,10 @@ private slots:
         QFETCH(int, decodePath);
         QFETCH(QStringList, texts);
         SourceItem item = Item();
-        item.decodePath = decodePath;
+        item.decodePath = decodePath == 1 ? 1 : 0;
+        if (decodePath == 2) {
+            item.videoBitrate = item.audioBitrate = 0;
+        }
         CPropertiesDlg dlg(nullptr, item);
         QCOMPARE(dlg.windowTitle(), QString("Properties"));
         QStringList shown;

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTableView>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "support/WhenOpen.h"
 #include "text/TextFormat.h"
 #include "ui/CConverterDlg.h"
+#include "ui/CFailureLogDlg.h"
 #include "ui/COutputFormatPanel.h"
 #include "ui/CRangeSlider.h"
 #include "ui/CVideoEditorDlg.h"
@@ -180,6 +182,42 @@ private slots:
             }
         }
         QCOMPARE(dlg->rows()->list().at(0)->width, 160);  // identified like any added file
+    }
+
+    // Upper-case extensions as cameras write them, in the order Add Files gives, the popup
+    // counting the files.
+    void aFolderIsAddedInNameOrderWithoutRegardToCase() {
+        TempDir folder;
+        for (const char* name : {"b1.mpg", "B2.MPG", "a0.Mpg"}) {
+            fs::copy_file(media / "A.mpg", folder / name);
+        }
+        WriteFile(folder / "notes.TXT", "not offered");
+        WhenOpen<QFileDialog>("CFolderBrowser", [&](QFileDialog* d) {
+            d->setDirectory(QString::fromStdString(folder.path()));
+            QMetaObject::invokeMethod(d, "accept");
+            if (d->isVisible()) {
+                d->reject();
+            }
+        });
+        auto* popup = dlg->findChild<QLabel*>("ScanPopup");
+        QVERIFY(popup != nullptr);
+        QStringList counts;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, [&] {
+            const QString last = popup->text().section('\n', -1);
+            if (popup->isVisible() && (counts.isEmpty() || counts.back() != last)) {
+                counts << last;
+            }
+        });
+        sample.start(5);
+        dlg->OnAddFolder();
+        QStringList names;
+        for (const QString& path : Paths()) {
+            names << path.section('/', -1);
+        }
+        QCOMPARE(names, (QStringList{"a0.Mpg", "b1.mpg", "B2.MPG"}));
+        QVERIFY(prompter.shown.empty());
+        QCOMPARE(counts, (QStringList{"1 of 3", "2 of 3", "3 of 3"}));
     }
 
     void aFolderOfClipsWithBadFilesAmongThem() {
@@ -344,6 +382,59 @@ private slots:
             QVERIFY2(std::abs(f.frameRate - 25) < 0.01, n.c_str());
             QCOMPARE(f.videoCodec, std::string("h264"));
         }
+    }
+
+    // A source gone after it was added fails in the engine: the row says Fail as before, and the
+    // engine's own reason is the Status cell's tooltip and, with its output, in the log that
+    // opens after the batch and from the row's context menu.
+    void aFailedConversionTellsTheEnginesReason() {
+        globals.settings.OutputFormat = ProfileIndex("generic-mp4h264");
+        globals.settings.OutputFolder = out.path();
+        Open();
+        fs::copy_file(media / "c.avi", media / "gone.avi", fs::copy_options::overwrite_existing);
+        fs::copy_file(media / "c.avi", media / "kept.avi", fs::copy_options::overwrite_existing);
+        dlg->AddPaths({QString::fromStdString(media / "gone.avi"),
+                       QString::fromStdString(media / "kept.avi")});
+        QCOMPARE(dlg->rows()->rowCount(), 2);
+        fs::remove(media / "gone.avi");
+        prompter.shown.clear();
+        dlg->OnConvert();
+        QCOMPARE(dlg->rows()->Status(0), QString("Fail"));
+        QCOMPARE(dlg->rows()->Status(1), QString("OK"));
+        // The end-of-batch message is the one the batch always gives.
+        QCOMPARE(prompter.shown.size(), size_t(1));
+        QCOMPARE(prompter.shown[0].text, std::string("Mission accomplished!      "));
+        const QString reason = dlg->rows()->FailureReason(0);
+        QVERIFY2(reason.startsWith("ffmpeg failed") && reason.contains("gone.avi"),
+                 qPrintable(reason));
+        QCOMPARE(dlg->rows()->FailureReason(1), QString());
+        const QModelIndex status = dlg->rows()->index(0, SourceRowsModel::kStatus);
+        QCOMPARE(dlg->rows()->data(status, Qt::ToolTipRole).toString(), reason);
+        QCOMPARE(dlg->rows()->data(status, Qt::DisplayRole).toString(), QString("Fail"));
+        auto* log = dlg->findChild<CFailureLogDlg*>("FailureLog");
+        QVERIFY(log != nullptr);
+        QVERIFY(log->isVisible());
+        const QString text = log->text();
+        QVERIFY2(text.contains(QString::fromStdString(media / "gone.avi")), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(!text.contains("kept.avi"), qPrintable(text));
+        log->close();
+        bool offered = false;
+        WhenOpen<QMenu>("SourceList", [&](QMenu* menu) {
+            for (QAction* a : menu->actions()) {
+                offered = offered || (a->text() == "Show Log..." && a->isEnabled());
+            }
+            menu->close();
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, {5, 5}, dlg->mapToGlobal(QPoint()));
+        QApplication::sendEvent(dlg->findChild<QTableView*>()->viewport(), &menuEvent);
+        QVERIFY(offered);
+        // The row converted again forgets its old reason.
+        fs::copy_file(media / "c.avi", media / "gone.avi", fs::copy_options::overwrite_existing);
+        dlg->rows()->SetChecked(0, true);
+        dlg->OnConvert();
+        QCOMPARE(dlg->rows()->Status(0), QString("OK"));
+        QCOMPARE(dlg->rows()->FailureReason(0), QString());
     }
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/EngineRunner.h"
 #include "support/MediaTools.h"
 #include "support/Processes.h"
 #include "support/TempDir.h"
@@ -172,6 +173,48 @@ private slots:
         QVERIFY(!dlg->busy());
         VerifyNothingLeft();
         // Not even a hidden half-written file.
+        QCOMPARE(FolderEntries(out.path()), std::vector<std::string>{});
+    }
+
+    // The engine and its FFmpeg stopped by a signal cannot answer the abort request: Stop still
+    // ends them after the grace period, the row reads Abortive and nothing is left behind.
+    void aFrozenEngineIsEndedAfterStop() {
+        TempDir out;
+        Open(program.path(), out.path());
+        dlg->rows()->Append(Item(media / "long.avi"));
+        prompter.script = {Prompter::Answer::Ok};
+        bool frozen = false;
+        QElapsedTimer sinceStop;
+        WhenBusyAnd(
+            [&] {
+                const std::vector<ProcessEntry> now = DescendantsOf(::getpid());
+                Record(now);
+                return Find(now, "ffmpeg").has_value();
+            },
+            [&] {
+                const std::vector<ProcessEntry> now = DescendantsOf(::getpid());
+                for (const char* name : {"rav", "ffmpeg"}) {
+                    if (const auto p = Find(now, name)) {
+                        frozen = ::kill(p->pid, SIGSTOP) == 0 || frozen;
+                    }
+                }
+                sinceStop.start();
+                dlg->OnStopButton();
+            });
+        // Bounds the test should the frozen engine never be ended.
+        QTimer::singleShot(40000, dlg.get(), [] {
+            for (const ProcessEntry& p : DescendantsOf(::getpid())) {
+                ::kill(p.pid, SIGKILL);
+            }
+        });
+        dlg->OnConvert();
+        QVERIFY(frozen);
+        const qint64 waited = sinceStop.elapsed();
+        QVERIFY2(waited >= EngineRunner::kStopGrace.count() - 100, std::to_string(waited).c_str());
+        QVERIFY2(waited < EngineRunner::kStopGrace.count() + 5000, std::to_string(waited).c_str());
+        QCOMPARE(dlg->rows()->Status(0), QString("Abortive"));
+        QCOMPARE(prompter.shown.back().text, std::string("\n      Aborted by user!      \n"));
+        VerifyNothingLeft();
         QCOMPARE(FolderEntries(out.path()), std::vector<std::string>{});
     }
 

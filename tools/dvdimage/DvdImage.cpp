@@ -1,6 +1,6 @@
 #include "DvdImage.h"
 
-#include <sys/stat.h>
+#include "platform/FileOperations.h"
 
 #include <charconv>
 #include <fstream>
@@ -138,8 +138,7 @@ std::string VideoFormatForHeight(int height) {
 
 int MpegPictureHeight(const std::string& path) {
     // A pipe or device could block or never end.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!IsRegularFile(path)) {
         return 0;
     }
     std::ifstream in(path, std::ios::binary);

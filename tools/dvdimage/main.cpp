@@ -1,8 +1,6 @@
 // dvdimage: authors a DVD-Video folder with dvdauthor from dvdauthor-style options plus -sfm,
 // reporting to the window through the engine block: stage 1 megabytes checked, stage 2 percent.
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
+#include <csignal>
 
 #include <cstdio>
 #include <string>
@@ -10,11 +8,12 @@
 
 #include "DvdImage.h"
 #include "authoring/AuthoringTool.h"
+#include "platform/FileOperations.h"
 #include "platform/Process.h"
 
 namespace {
 
-volatile sig_atomic_t g_terminated = 0;
+volatile std::sig_atomic_t g_terminated = 0;
 
 void OnTerminate(int) {
     g_terminated = 1;
@@ -26,8 +25,7 @@ std::string OpenName(const std::string& path) {
     if (path.empty() || path.back() != '|') {
         return path;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    return fd < 0 ? std::string() : "/dev/fd/" + std::to_string(fd);
+    return OpenForChildren(path);
 }
 
 }  // namespace
@@ -53,7 +51,7 @@ int main(int argc, char** argv) {
     }
     const std::string format = VideoFormatFor(request);
     if (!format.empty()) {
-        ::setenv("VIDEO_FORMAT", format.c_str(), 1);
+        SetEnvironmentVariable("VIDEO_FORMAT", format);
     }
     bool fixed = false;
     const ProgramResult outcome = RunProgramByLines(

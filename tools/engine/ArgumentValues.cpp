@@ -37,28 +37,31 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
     return out;
 }
 
-std::optional<double> ParseNumber(std::string_view s) {
-    if (!s.empty() && s.front() == '+') {
-        s.remove_prefix(1);
-    }
-    double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) {
-        return std::nullopt;
-    }
-    return v;
-}
+namespace {
 
-std::optional<long> ParseInt(std::string_view s) {
+// The whole text as one number of type T, a leading '+' allowed.
+template <typename T>
+std::optional<T> ParseWhole(std::string_view s) {
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
     }
-    long v = 0;
+    T v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
         return std::nullopt;
     }
     return v;
+}
+
+}  // namespace
+
+std::optional<double> ParseNumber(std::string_view s) {
+    const std::optional<double> v = ParseWhole<double>(s);
+    return v && std::isfinite(*v) ? v : std::nullopt;
+}
+
+std::optional<long> ParseInt(std::string_view s) {
+    return ParseWhole<long>(s);
 }
 
 std::string FormatNumber(double v) {

@@ -5,9 +5,11 @@
 #include <chrono>
 
 #include "CpuLimiter.h"
+#include "GroupCpuTotal.h"
 #include "ProgressReader.h"
 #include "ProgressReporter.h"
 #include "platform/Process.h"
+#include "platform/ProcessTimes.h"
 
 namespace {
 
@@ -117,7 +119,8 @@ int RunConversion(const ConversionJob& job, OutputFile& output, const Conversion
         p.group = p.encoder.group();
     }
 
-    CpuLimiter limiter(job.cpuUsage);
+    GroupCpuTotal groupCpu;
+    CpuLimiter limiter(job.cpuUsage, [&] { return groupCpu.Update(GroupCpuTimes(p.group)); });
     ProgressReporter reporter(job.totalSeconds, hooks.progress);
     ProgressReader reader;
     std::string progressText, encoderErrors, decoderErrors;

@@ -1,13 +1,44 @@
 #include "CpuLimiter.h"
 
-CpuLimiter::CpuLimiter(int cpuUsage, std::chrono::milliseconds period)
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Enough slices for the median to ride over a slow start-up or a busy moment of the machine,
+// few enough to follow a source whose cost changes.
+constexpr std::size_t kRates = 15;
+
+}  // namespace
+
+CpuLimiter::CpuLimiter(int cpuUsage, CpuTimeSource cpuTime, std::chrono::milliseconds period)
     : percent_(cpuUsage == 1   ? 85
                : cpuUsage == 2 ? 70
                                : 100),
+      cpuTime_(std::move(cpuTime)),
       slice_(period * percent_ / 100) {}
 
-CpuLimiter::Clock::duration CpuLimiter::PauseFor(Clock::duration ran) const {
-    return ran * (100 - percent_) / percent_;
+double CpuLimiter::FullRate() const {
+    if (rates_.empty()) {
+        return 0;
+    }
+    std::vector<double> sorted(rates_.begin(), rates_.end());
+    std::sort(sorted.begin(), sorted.end());
+    // The upper middle: of a slow and a fast slice, the fast one is the full speed.
+    return sorted[sorted.size() / 2];
+}
+
+CpuLimiter::Clock::duration CpuLimiter::Debt(Clock::time_point now, Clock::duration used,
+                                             double rate) const {
+    if (rate <= 0) {
+        return Clock::duration::zero();
+    }
+    const double need =
+        std::chrono::duration<double>(used - startCpu_).count() * 100 / (percent_ * rate);
+    const auto due =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(need));
+    return due - (now - start_) + forgiven_;
 }
 
 CpuLimiter::Action CpuLimiter::Step(Clock::time_point now) {
@@ -16,25 +47,41 @@ CpuLimiter::Action CpuLimiter::Step(Clock::time_point now) {
     }
     if (!started_) {
         started_ = true;
-        phaseStart_ = now;
+        start_ = phaseStart_ = now;
+        startCpu_ = phaseCpu_ = cpuTime_();
         return kNone;
     }
     if (now < nextChange()) {
         return kNone;
     }
-    // Late wake-ups lengthen a phase; the totals, not the phases, keep the share exact.
-    if (paused_) {
-        stopped_ += now - phaseStart_;
-    } else {
-        ran_ += now - phaseStart_;
+    const Clock::duration used = cpuTime_();
+    const Clock::duration ran = now - phaseStart_;
+    const bool wasPaused = paused_;
+    if (!wasPaused && ran > Clock::duration::zero()) {
+        rates_.push_back(std::chrono::duration<double>(used - phaseCpu_) /
+                         std::chrono::duration<double>(ran));
+        if (rates_.size() > kRates) {
+            rates_.pop_front();
+        }
     }
     phaseStart_ = now;
-    paused_ = !paused_;
-    if (paused_ && now >= nextChange()) {
-        paused_ = false;  // an overlong pause before left nothing owed
-        return kNone;
+    phaseCpu_ = used;
+    paused_ = false;
+    if (wasPaused) {
+        // Late wake-ups and time used while stopped are settled at the next slice's end.
+        return kResume;
     }
-    return paused_ ? kPause : kResume;
+    Clock::duration debt = Debt(now, used, FullRate());
+    if (debt < -slice_) {
+        forgiven_ += -slice_ - debt;
+        debt = -slice_;
+    }
+    if (debt <= Clock::duration::zero()) {
+        return kNone;  // the group used less than its share: it runs on
+    }
+    paused_ = true;
+    pauseEnd_ = now + debt;
+    return kPause;
 }
 
 CpuLimiter::Clock::time_point CpuLimiter::nextChange() const {
@@ -44,20 +91,20 @@ CpuLimiter::Clock::time_point CpuLimiter::nextChange() const {
     if (!started_) {
         return Clock::time_point::min();
     }
-    if (!paused_) {
-        return phaseStart_ + slice_;
-    }
-    const Clock::duration owed = PauseFor(ran_) - stopped_;
-    return phaseStart_ + (owed > Clock::duration::zero() ? owed : Clock::duration::zero());
+    return paused_ ? pauseEnd_ : phaseStart_ + slice_;
 }
 
-CpuLimiter::Clock::duration CpuLimiter::Owed(Clock::time_point now) const {
+CpuLimiter::Clock::duration CpuLimiter::Owed(Clock::time_point now) {
     if (!active() || !started_) {
         return Clock::duration::zero();
     }
-    const Clock::duration ran = ran_ + (paused_ ? Clock::duration::zero() : now - phaseStart_);
-    const Clock::duration stopped =
-        stopped_ + (paused_ ? now - phaseStart_ : Clock::duration::zero());
-    const Clock::duration owed = PauseFor(ran) - stopped;
-    return owed > Clock::duration::zero() ? owed : Clock::duration::zero();
+    const Clock::duration used = cpuTime_();
+    double rate = FullRate();
+    if (rates_.empty() && !paused_ && now > phaseStart_) {
+        // A run shorter than one slice: its own rate is the only one known.
+        rate = std::chrono::duration<double>(used - phaseCpu_) /
+               std::chrono::duration<double>(now - phaseStart_);
+    }
+    const Clock::duration debt = Debt(now, used, rate);
+    return std::max(debt, Clock::duration::zero());
 }

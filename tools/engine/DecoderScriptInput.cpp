@@ -1,38 +1,25 @@
 #include "DecoderScriptInput.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/FileOperations.h"
 
 #include <cerrno>
 #include <filesystem>
 
 #include "Identify.h"
+#include "platform/PathUtils.h"
 
 namespace {
 
 constexpr std::string_view kPrefix = "DirectShowSource(\"";
 constexpr std::string_view kPathEnd = "\",fps=";
 
-void AppendBranch(std::vector<std::string>* argv, bool video, const std::string& sink) {
-    std::vector<std::string> branch;
-    if (video) {
-        branch = {"d.",
-                  "!",
-                  "video/x-raw",
-                  "!",
-                  "queue",
-                  "!",
-                  "videoconvert",
-                  "!",
-                  "videorate",
-                  "!",
-                  "video/x-raw,framerate=" + std::to_string(kScriptFrameRate) + "/1"};
-    } else {
-        branch = {"d.",           "!", "audio/x-raw",  "!", "queue", "!",
-                  "audioconvert", "!", "audioresample"};
-    }
-    argv->insert(argv->end(), branch.begin(), branch.end());
-    argv->insert(argv->end(), {"!", "queue", "!", sink});
+// One branch from the decoder d to the element named sink.
+std::string Branch(bool video, const std::string& sink) {
+    const std::string convert =
+        video ? "video/x-raw ! queue ! videoconvert ! videorate ! video/x-raw,framerate=" +
+                    std::to_string(kScriptFrameRate) + "/1"
+              : "audio/x-raw ! queue ! audioconvert ! audioresample";
+    return " d. ! " + convert + " ! queue ! " + sink;
 }
 
 }  // namespace
@@ -62,32 +49,15 @@ std::optional<std::string> ParseDecoderScript(std::string_view text) {
 }
 
 std::optional<std::string> ReadDecoderScript(const std::string& path) {
-    if (!IsRegularFile(path)) {
-        return std::nullopt;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
     // A script is one path and a few words: its first line fits in this.
-    std::string text(64 * 1024, '\0');
-    std::size_t have = 0;
-    while (have < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        have += static_cast<std::size_t>(n);
-        if (have >= kPrefix.size() && !std::string_view(text.data(), have).starts_with(kPrefix)) {
-            break;
-        }
+    const std::optional<std::string> text =
+        ReadFileStart(path, 64 * 1024, [](std::string_view read) {
+            return read.size() >= kPrefix.size() && !read.starts_with(kPrefix);
+        });
+    if (!text) {
+        return std::nullopt;
     }
-    ::close(fd);
-    text.resize(have);
-    return ParseDecoderScript(text);
+    return ParseDecoderScript(*text);
 }
 
 std::string FileUri(const std::string& path) {
@@ -113,34 +83,38 @@ std::string FileUri(const std::string& path) {
     return uri;
 }
 
-std::vector<std::string> GstInspectCommand() {
-    return {"gst-inspect-1.0", "uridecodebin",  "matroskamux", "videorate", "videoconvert",
-            "audioconvert",    "audioresample", "fdsink",      "queue"};
+std::string GstDecodePipeline(bool video, bool audio, int fd) {
+    // One pipe carries both streams: two pipes would deadlock as soon as one fills.
+    std::string description = "uridecodebin name=d";
+    if (video) {
+        description += Branch(true, "m.");
+    }
+    if (audio) {
+        description += Branch(false, "m.");
+    }
+    return description + " matroskamux name=m streamable=true ! fdsink fd=" + std::to_string(fd);
+}
+
+std::string GstCheckPipeline(bool video, bool audio) {
+    std::string description = "uridecodebin name=d";
+    for (const bool branchVideo : {true, false}) {
+        if (branchVideo ? video : audio) {
+            description += std::string(" d. ! ") + (branchVideo ? "video/x-raw" : "audio/x-raw") +
+                           " ! fakesink num-buffers=5 sync=false";
+        }
+    }
+    return description;
 }
 
 std::vector<std::string> GstDecodeCommand(const std::string& uri, bool video, bool audio) {
-    std::vector<std::string> argv = {"gst-launch-1.0", "-q", "uridecodebin", "uri=" + uri,
-                                     "name=d"};
-    // One pipe carries both streams: two pipes would deadlock as soon as one fills.
+    std::vector<std::string> argv = {GetAppFolder() + kGstDecoderProgram};
     if (video) {
-        AppendBranch(&argv, true, "m.");
+        argv.emplace_back("--video");
     }
     if (audio) {
-        AppendBranch(&argv, false, "m.");
+        argv.emplace_back("--audio");
     }
-    argv.insert(argv.end(), {"matroskamux", "name=m", "streamable=true", "!", "fdsink", "fd=1"});
-    return argv;
-}
-
-std::vector<std::string> GstDecodeCheckCommand(const std::string& uri, bool video, bool audio) {
-    std::vector<std::string> argv = {"gst-launch-1.0", "-q", "uridecodebin", "uri=" + uri,
-                                     "name=d"};
-    for (const bool branchVideo : {true, false}) {
-        if (branchVideo ? video : audio) {
-            argv.insert(argv.end(), {"d.", "!", branchVideo ? "video/x-raw" : "audio/x-raw", "!",
-                                     "fakesink", "num-buffers=5", "sync=false"});
-        }
-    }
+    argv.push_back(uri);
     return argv;
 }
 

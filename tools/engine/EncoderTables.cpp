@@ -5,8 +5,23 @@
 
 #include "ArgumentValues.h"
 
+namespace {
+
+using NameTable = std::map<std::string, std::string, std::less<>>;
+
+// Names are compared without letter case.
+std::optional<std::string> Find(const NameTable& table, std::string_view name) {
+    const auto it = table.find(Lower(name));
+    if (it == table.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+}  // namespace
+
 std::optional<std::string> VideoEncoder(std::string_view name) {
-    static const std::map<std::string, std::string, std::less<>> map = {
+    static const NameTable map = {
         {"mpeg4", "mpeg4"},         {"divx", "mpeg4"},
         {"xvid", "libxvid"},        {"libxvid", "libxvid"},
         {"msmpeg4v2", "msmpeg4v2"}, {"msmpeg4", "msmpeg4"},  // FFmpeg's msmpeg4 is version 3
@@ -26,15 +41,11 @@ std::optional<std::string> VideoEncoder(std::string_view name) {
         {"libtheora", "libtheora"}, {"vp8", "libvpx"},
         {"libvpx", "libvpx"},
     };
-    const auto it = map.find(Lower(name));
-    if (it == map.end()) {
-        return std::nullopt;
-    }
-    return it->second;
+    return Find(map, name);
 }
 
 std::optional<std::string> AudioEncoder(std::string_view name) {
-    static const std::map<std::string, std::string, std::less<>> map = {
+    static const NameTable map = {
         {"mp2", "mp2"},
         {"mp3", "libmp3lame"},
         {"libmp3lame", "libmp3lame"},
@@ -56,15 +67,11 @@ std::optional<std::string> AudioEncoder(std::string_view name) {
         {"opus", "libopus"},
         {"adpcm_ima_wav", "adpcm_ima_wav"},
     };
-    const auto it = map.find(Lower(name));
-    if (it == map.end()) {
-        return std::nullopt;
-    }
-    return it->second;
+    return Find(map, name);
 }
 
 std::optional<std::string> LavfMuxer(std::string_view name) {
-    static const std::map<std::string, std::string, std::less<>> map = {
+    static const NameTable map = {
         {"mp4", "mp4"},      {"m4v", "mp4"},      {"mov", "mov"},
         {"qt", "mov"},       {"3gp", "3gp"},      {"3g2", "3g2"},
         {"ipod", "ipod"},    {"m4a", "ipod"},     {"psp", "psp"},
@@ -82,11 +89,7 @@ std::optional<std::string> LavfMuxer(std::string_view name) {
         {"flac", "flac"},    {"mp2", "mp2"},      {"m2v", "mpeg2video"},
         {"h264", "h264"},    {"264", "h264"},     {"f4v", "f4v"},
     };
-    const auto it = map.find(Lower(name));
-    if (it == map.end()) {
-        return std::nullopt;
-    }
-    return it->second;
+    return Find(map, name);
 }
 
 std::optional<std::string> MuxerForFile(const std::string& path) {

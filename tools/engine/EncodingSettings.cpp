@@ -185,6 +185,7 @@ void FillRequest(const EncodingSettings& s, EngineRequest* r) {
         r->frameRate = s.frameRate;
         r->frameWidth = s.frameWidth;
         r->frameHeight = s.frameHeight;
+        r->sizeSteps = s.sizeSteps;
     }
     if (!r->copyAudio) {
         audio.AppendTo(&r->ffmpegOutputOptions);

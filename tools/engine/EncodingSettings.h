@@ -43,6 +43,7 @@ struct EncodingSettings {
     bool harddup = false;
     int frameWidth = 0;
     int frameHeight = 0;
+    std::vector<EngineRequest::SizeStep> sizeSteps;
     std::vector<std::string> audioFilters;
     std::optional<long> sampleRate;
     std::optional<long> channels;

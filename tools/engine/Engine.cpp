@@ -8,9 +8,12 @@
 #include "DecoderScriptInput.h"
 #include "FfmpegCommand.h"
 #include "Identify.h"
+#include "InputAdaptation.h"
 #include "JoinList.h"
 #include "OutputFile.h"
+#include "PicturePlan.h"
 #include "ScriptSource.h"
+#include "SoundPlan.h"
 #include "SubtitleText.h"
 #include "platform/MessagePort.h"
 
@@ -108,19 +111,39 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
         // The pipe carries the source's first streams only; subtitles come from the file itself.
         EngineRequest piped = request;
         piped.inputs = {*source};
+        piped.inputFacts = std::make_shared<const InputFacts>(InputFacts{{facts}});
         piped.audioTrack = -1;
+        PlanPicture(facts, &piped);
+        PlanSound(facts, &piped);
         job.encoder = BuildFfmpegCommand(piped, {"pipe:0"}, output.temporaryPath(), "matroska");
         MoveTrimsAfterPipeInput(&job.encoder);
+    } else if (const ProbeOutcome o = AdaptToInputs(&request, stop); o != ProbeOutcome::Ok) {
+        return StatusOf(o);
     } else if (join && request.copyVideo && request.copyAudio) {
         if (!list.Write(request.inputs, &error)) {
             Complain(error);
             return EngineBlock::kStatusError;
         }
         job.encoder = BuildFfmpegCommand(request, {list.path()}, output.temporaryPath());
+    } else if (!join) {
+        // The source's shape, turn, depth and fields decide the picture's filters.
+        EngineRequest planned = request;
+        if (request.inputFacts && request.inputFacts->pieces.size() == 1) {
+            const MediaFacts& facts = request.inputFacts->pieces.front();
+            PlanPicture(facts, &planned);
+            PlanSound(facts, &planned);
+        }
+        job.encoder = BuildFfmpegCommand(planned, planned.inputs, output.temporaryPath());
     } else {
         job.encoder = BuildFfmpegCommand(request, request.inputs, output.temporaryPath());
     }
-    if (!source && needDurations) {
+    if (!source && durations.empty() && request.inputFacts &&
+        request.inputFacts->pieces.size() == request.inputs.size()) {
+        for (const MediaFacts& facts : request.inputFacts->pieces) {
+            durations.push_back(facts.duration);
+        }
+    }
+    if (!source && needDurations && durations.empty()) {
         for (const std::string& input : request.inputs) {
             MediaFacts facts;
             std::string ignored;
@@ -142,6 +165,14 @@ int Convert(const EngineRequest& asked, EngineBlock& block, const std::string& b
     };
     const int status = RunConversion(job, output, hooks, &error);
     if (status != EngineBlock::kStatusOk && status != EngineBlock::kStatusStopped) {
+        if (request.subtitle && asked.subtitle && request.subtitle->file != asked.subtitle->file) {
+            // The user knows their subtitle file, not the engine's UTF-8 copy of it.
+            const std::string& copy = request.subtitle->file;
+            for (std::size_t at = error.find(copy); at != std::string::npos;
+                 at = error.find(copy, at + asked.subtitle->file.size())) {
+                error.replace(at, copy.size(), asked.subtitle->file);
+            }
+        }
         Complain(error);
     }
     return status;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct InputFacts;  // MediaFacts.h
 
 // What one engine run was asked to do, read from its MEncoder-style arguments.
 struct EngineRequest {
@@ -39,4 +42,17 @@ struct EngineRequest {
     // The first -vf scale's explicit size (0 = none); a re-encoded join scales every input to it.
     int frameWidth = 0;
     int frameHeight = 0;
+    // What the executor learnt of each input before the command is built; empty when it did not
+    // look (every input is then taken to hold video and sound).
+    std::shared_ptr<const InputFacts> inputFacts;
+    // The -vf scale and expand steps as MEncoder gave them, each with its place in videoFilters,
+    // so that the picture can be fitted exactly once the source is known (PlanPicture).
+    struct SizeStep {
+        std::size_t filter = 0;
+        bool expand = false;  // expand=W:H, else scale=W:H
+        long width = 0;       // MEncoder's values: >0 pixels, 0, -1, -2, -3 as it reads them
+        long height = 0;
+        bool centred = true;  // expand without a position of its own
+    };
+    std::vector<SizeStep> sizeSteps;
 };

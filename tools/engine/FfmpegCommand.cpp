@@ -7,6 +7,7 @@
 #include "ArgumentValues.h"
 #include "EncoderTables.h"
 #include "FontFamily.h"
+#include "JoinGraph.h"
 
 std::string EscapeFilterValue(std::string_view value) {
     // Both levels trim unescaped blanks at a token's ends, so those are escaped too.
@@ -104,6 +105,9 @@ std::vector<std::string> BuildFfmpegCommand(const EngineRequest& request,
     const bool videoOnly = VideoOnlyMuxer(request.container);
     const bool audioOnly = AudioOnlyMuxer(request.container);
     const int audioTrack = std::max(0, request.audioTrack);
+    static const std::vector<MediaFacts> kNothingKnown;
+    const std::vector<MediaFacts>& facts =
+        request.inputFacts ? request.inputFacts->pieces : kNothingKnown;
 
     auto trim = [&] {
         if (request.start) {
@@ -132,13 +136,33 @@ std::vector<std::string> BuildFfmpegCommand(const EngineRequest& request,
     } else {
         append({"-i", FfmpegName(inputs.at(0))});
     }
+    // A source without sound still gets the track the output format is made with, in silence.
+    const bool silence = !join && facts.size() == 1 && !facts[0].hasAudio && facts[0].hasVideo &&
+                         !request.copyAudio && !videoOnly && !audioOnly;
+    if (silence) {
+        const JoinShape shape = JoinShapeFor(facts, request);
+        // As long as the picture that is kept: -shortest would cut the encoder's last frames.
+        double seconds = facts[0].videoDuration > 0 ? facts[0].videoDuration : facts[0].duration;
+        seconds -= request.start.value_or(0);
+        if (request.length) {
+            seconds = std::min(seconds, *request.length);
+        }
+        if (seconds > 0) {
+            append({"-t", FormatNumber(seconds)});
+        }
+        append({"-f", "lavfi", "-i",
+                "anullsrc=r=" + std::to_string(shape.sampleRate) +
+                    ":cl=" + (shape.channels == 1 ? "mono" : "stereo")});
+    }
 
     const std::string audioLabel = ":a:" + std::to_string(audioTrack);
     if (concatFilter) {
         std::vector<std::string> graph;
         std::string segments;
         const std::size_t n = inputs.size();
-        if (request.frameWidth > 0 && request.frameHeight > 0) {
+        if (facts.size() == n) {
+            graph.push_back(JoinFilterGraph(facts, JoinShapeFor(facts, request), audioTrack));
+        } else if (request.frameWidth > 0 && request.frameHeight > 0) {
             const std::string size =
                 std::to_string(request.frameWidth) + ":" + std::to_string(request.frameHeight);
             for (std::size_t k = 0; k < n; ++k) {
@@ -161,7 +185,9 @@ std::vector<std::string> BuildFfmpegCommand(const EngineRequest& request,
                             i + audioLabel + "]";
             }
         }
-        graph.push_back(segments + "concat=n=" + std::to_string(n) + ":v=1:a=1[cv][ca]");
+        if (facts.size() != n) {
+            graph.push_back(segments + "concat=n=" + std::to_string(n) + ":v=1:a=1[cv][ca]");
+        }
         std::string videoOut = "[cv]";
         std::string audioOut = "[ca]";
         if (!request.videoFilters.empty()) {
@@ -178,7 +204,9 @@ std::vector<std::string> BuildFfmpegCommand(const EngineRequest& request,
         if (!audioOnly) {
             append({"-map", "0:v:0?"});
         }
-        if (!videoOnly) {
+        if (silence) {
+            append({"-map", "1:a:0"});
+        } else if (!videoOnly) {
             append({"-map", "0" + audioLabel + "?"});
         }
         if (request.copyVideo && request.copyAudio && !audioOnly && !videoOnly) {

@@ -26,23 +26,42 @@ std::optional<std::string> ScaleDimension(long v, bool width) {
     return std::nullopt;
 }
 
+struct FilterItem {
+    std::string name;  // lower case
+    std::vector<std::string> params;
+    std::string given;  // the parameters as written
+};
+
+// The "name=a:b:c" items of a comma-separated chain, empty items left out.
+std::vector<FilterItem> ReadChain(std::string_view text) {
+    std::vector<FilterItem> chain;
+    for (const std::string& item : Split(text, ',')) {
+        const std::size_t eq = item.find('=');
+        if (item.empty()) {
+            continue;
+        }
+        if (eq == std::string::npos) {
+            chain.push_back({Lower(item), {}, ""});
+        } else {
+            chain.push_back(
+                {Lower(item.substr(0, eq)), Split(item.substr(eq + 1), ':'), item.substr(eq + 1)});
+        }
+    }
+    return chain;
+}
+
 }  // namespace
 
 std::string ParseVideoFilters(std::string_view text, EncodingSettings* s) {
     s->videoFilters.clear();
     s->harddup = false;
     s->frameWidth = s->frameHeight = 0;
+    s->sizeSteps.clear();
     bool sawScale = false;
-    for (const std::string& item : Split(text, ',')) {
-        if (item.empty()) {
-            continue;
-        }
-        const std::size_t eq = item.find('=');
-        const std::string name = Lower(item.substr(0, eq));
-        const std::vector<std::string> params =
-            eq == std::string::npos ? std::vector<std::string>{} : Split(item.substr(eq + 1), ':');
-        const std::string bad = "bad value for -vf " + name + ": " +
-                                (eq == std::string::npos ? "" : item.substr(eq + 1));
+    for (const FilterItem& filter : ReadChain(text)) {
+        const std::string& name = filter.name;
+        const std::vector<std::string>& params = filter.params;
+        const std::string bad = "bad value for -vf " + name + ": " + filter.given;
         // Numeric parameter i, or def when absent or empty.
         auto param = [&](std::size_t i, long def) -> std::optional<long> {
             if (i >= params.size() || params[i].empty()) {
@@ -65,6 +84,7 @@ std::string ParseVideoFilters(std::string_view text, EncodingSettings* s) {
                 fw = "iw";  // neither dimension to derive from
                 fh = "ih";
             }
+            s->sizeSteps.push_back({s->videoFilters.size(), false, *w, *h, true});
             s->videoFilters.push_back("scale=" + *fw + ":" + *fh);
             if (!sawScale && *w > 0 && *h > 0) {
                 s->frameWidth = static_cast<int>(*w);
@@ -89,6 +109,7 @@ std::string ParseVideoFilters(std::string_view text, EncodingSettings* s) {
                 }
                 return "max(" + std::string(in) + "\\," + std::to_string(v) + ")";
             };
+            s->sizeSteps.push_back({s->videoFilters.size(), true, *w, *h, *x < 0 && *y < 0});
             s->videoFilters.push_back("pad=" + size(*w, "iw") + ":" + size(*h, "ih") + ":" +
                                       (*x < 0 ? std::string("(ow-iw)/2") : std::to_string(*x)) +
                                       ":" +
@@ -156,14 +177,9 @@ std::string ParseVideoFilters(std::string_view text, EncodingSettings* s) {
 
 std::string ParseAudioFilters(std::string_view text, EncodingSettings* s) {
     s->audioFilters.clear();
-    for (const std::string& item : Split(text, ',')) {
-        if (item.empty()) {
-            continue;
-        }
-        const std::size_t eq = item.find('=');
-        const std::string name = Lower(item.substr(0, eq));
-        const std::vector<std::string> params =
-            eq == std::string::npos ? std::vector<std::string>{} : Split(item.substr(eq + 1), ':');
+    for (const FilterItem& filter : ReadChain(text)) {
+        const std::string& name = filter.name;
+        const std::vector<std::string>& params = filter.params;
         const std::string first = params.empty() ? "" : params[0];
         const std::string bad = "bad value for -af " + name + ": " + first;
         if (name == "volume") {

@@ -1,37 +1,22 @@
 #include "Identify.h"
 
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/Process.h"
 
 namespace {
 
-constexpr int kProbeTimeoutMs = 30000;
+using nlohmann::json;
 
-// ffprobe's flat values: numbers bare, texts quoted with backslash escapes.
-std::string Unquote(std::string_view v) {
-    if (v.size() < 2 || v.front() != '"' || v.back() != '"') {
-        return std::string(v);
-    }
-    v = v.substr(1, v.size() - 2);
-    std::string out;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == '\\' && i + 1 < v.size()) {
-            ++i;
-            out += v[i] == 'n' ? '\n' : v[i] == 'r' ? '\r' : v[i];
-        } else {
-            out += v[i];
-        }
-    }
-    return out;
-}
+constexpr int kProbeTimeoutMs = 30000;
+// Seconds of packets read for a bitrate the container does not state (Matroska, WebM).
+constexpr int kBitrateSampleSeconds = 60;
 
 double Number(const std::string& text) {
     if (text.empty() || text == "N/A") {
@@ -42,19 +27,43 @@ double Number(const std::string& text) {
     return end != text.c_str() && std::isfinite(v) ? v : 0;
 }
 
-// A whole number field; 0 when unknown or beyond an int (a file can claim anything).
-int Integer(const std::string& text) {
-    const double v = Number(text);
-    return v > -2147483648.0 && v < 2147483648.0 ? static_cast<int>(v) : 0;
+// ffprobe writes some numbers bare and some as texts.
+double Number(const json& v) {
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        return std::isfinite(d) ? d : 0;
+    }
+    return v.is_string() ? Number(v.get_ref<const std::string&>()) : 0;
 }
 
-double Rational(const std::string& text) {
-    const auto slash = text.find('/');
-    if (slash == std::string::npos) {
-        return Number(text);
+// A whole number field; 0 when unknown or beyond an int (a file can claim anything).
+int Integer(const json& v) {
+    const double d = Number(v);
+    return d > -2147483648.0 && d < 2147483648.0 ? static_cast<int>(d) : 0;
+}
+
+std::string Text(const json& v) {
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+// "30000/1001", "64:45": both parts positive, else false.
+bool Ratio(const std::string& text, double* num, double* den) {
+    const auto sep = text.find_first_of("/:");
+    if (sep == std::string::npos) {
+        return false;
     }
-    const double den = Number(text.substr(slash + 1));
-    return den > 0 ? Number(text.substr(0, slash)) / den : 0;
+    *num = Number(text.substr(0, sep));
+    *den = Number(text.substr(sep + 1));
+    return *num > 0 && *den > 0;
+}
+
+double Rational(const json& v) {
+    const std::string text = Text(v);
+    double num = 0, den = 0;
+    if (text.find_first_of("/:") == std::string::npos) {
+        return Number(v);
+    }
+    return Ratio(text, &num, &den) ? num / den : 0;
 }
 
 int Kbits(double bitsPerSecond) {
@@ -64,20 +73,124 @@ int Kbits(double bitsPerSecond) {
 }
 
 bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
-struct FlatStream {
-    std::map<std::string, std::string> fields;  // "codec_type", "tags.language", ...
-    std::string Get(std::string_view key) const {
-        for (const auto& [k, v] : fields) {
+const json& Field(const json& object, std::string_view key) {
+    static const json kNone;
+    if (!object.is_object()) {
+        return kNone;
+    }
+    const auto it = object.find(key);
+    return it != object.end() ? *it : kNone;
+}
+
+// Tags keep the case the file gave them ("title", "TITLE").
+std::string Tag(const json& stream, std::string_view key) {
+    const json& tags = Field(stream, "tags");
+    if (tags.is_object()) {
+        for (const auto& [k, v] : tags.items()) {
             if (SameKey(k, key)) {
-                return v;
+                return Text(v);
             }
         }
+    }
+    return {};
+}
+
+// Clockwise quarter turn from the display matrix's counterclockwise angle.
+int Rotation(const json& stream) {
+    const json& list = Field(stream, "side_data_list");
+    if (!list.is_array()) {
+        return 0;
+    }
+    for (const json& side : list) {
+        const json& angle = Field(side, "rotation");
+        if (!angle.is_null()) {
+            const double ccw = Number(angle);
+            const long quarter = std::lround(-ccw / 90);
+            return static_cast<int>(((quarter % 4) + 4) % 4) * 90;
+        }
+    }
+    return 0;
+}
+
+// Tags of old files are often Latin-1: bytes that are not UTF-8 are read as Latin-1 letters, so
+// that one bad tag cannot make the whole description unreadable.
+std::string RepairUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80         ? 1
+                             : (c >> 5) == 6  ? 2
+                             : (c >> 4) == 14 ? 3
+                             : (c >> 3) == 30 ? 4
+                                              : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        }
+        if (valid && length > 1) {
+            // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8 either.
+            const auto c1 = static_cast<unsigned char>(text[i + 1]);
+            valid = !(c == 0xC0 || c == 0xC1) && !(c == 0xE0 && c1 < 0xA0) &&
+                    !(c == 0xED && c1 >= 0xA0) && !(c == 0xF0 && c1 < 0x90) &&
+                    !(c == 0xF4 && c1 >= 0x90) && c < 0xF5;
+        }
+        if (valid) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+            ++i;
+        }
+    }
+    return out;
+}
+
+json ParseJson(std::string_view text) {
+    return json::parse(RepairUtf8(text), nullptr, false);
+}
+
+// Bits per second of each stream from its packets' sizes over the span their times cover.
+std::map<int, double> PacketBitrates(const json& doc) {
+    struct Span {
+        double bytes = 0, first = 0, last = 0;
+        bool seen = false;
+    };
+    std::map<int, Span> spans;
+    const json& packets = Field(doc, "packets");
+    if (!packets.is_array()) {
         return {};
     }
-};
+    for (const json& p : packets) {
+        const int index = Integer(Field(p, "stream_index"));
+        const json& pts = Field(p, "pts_time");
+        if (pts.is_null() || Text(pts) == "N/A") {
+            continue;
+        }
+        const double at = Number(pts);
+        const double end = at + std::max(0.0, Number(Field(p, "duration_time")));
+        Span& s = spans[index];
+        s.bytes += std::max(0.0, Number(Field(p, "size")));
+        s.first = s.seen ? std::min(s.first, at) : at;
+        s.last = s.seen ? std::max(s.last, end) : end;
+        s.seen = true;
+    }
+    std::map<int, double> rates;
+    for (const auto& [index, s] : spans) {
+        if (s.last - s.first > 0.1) {
+            rates[index] = s.bytes * 8 / (s.last - s.first);
+        }
+    }
+    return rates;
+}
 
 }  // namespace
 
@@ -85,18 +198,14 @@ std::string FfmpegFileName(const std::string& path) {
     return !path.empty() && path[0] == '/' ? path : "./" + path;
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::vector<std::string> FfprobeCommand(const std::string& path, bool decode) {
     std::string entries =
         "format=duration"
         ":stream=index,codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
-        "sample_rate,channels,bit_rate,duration"
-        ":stream_tags=language,title,BPS:stream_disposition=attached_pic";
-    std::vector<std::string> argv = {"ffprobe", "-v", "error", "-of", "flat"};
+        "sample_rate,channels,bit_rate,duration,sample_aspect_ratio,pix_fmt,field_order,time_base"
+        ":stream_tags=language,title,BPS:stream_disposition=attached_pic"
+        ":stream_side_data=rotation";
+    std::vector<std::string> argv = {"ffprobe", "-v", "error", "-of", "json"};
     if (decode) {
         // The first packets are decoded: a header alone does not prove the file plays.
         entries += ":frame=media_type";
@@ -106,72 +215,73 @@ std::vector<std::string> FfprobeCommand(const std::string& path, bool decode) {
     return argv;
 }
 
-bool ParseFfprobeFlat(std::string_view text, MediaFacts* facts) {
+bool ParseFfprobeJson(std::string_view text, MediaFacts* facts) {
     *facts = MediaFacts{};
-    std::map<int, FlatStream> streams;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view key = line.substr(0, eq);
-        const std::string value = Unquote(line.substr(eq + 1));
-        constexpr std::string_view kStream = "streams.stream.";
-        if (key.starts_with(kStream)) {
-            std::string_view rest = key.substr(kStream.size());
-            int index = -1;
-            const auto [p, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), index);
-            if (ec != std::errc() || p == rest.data() + rest.size() || *p != '.' || index < 0) {
-                continue;
-            }
-            rest = rest.substr(static_cast<std::size_t>(p - rest.data()) + 1);
-            streams[index].fields[std::string(rest)] = value;
-        } else if (key == "format.duration") {
-            facts->duration = Number(value);
-        } else if (key.starts_with("frames.frame.") && key.ends_with(".media_type")) {
-            ++facts->decodedFrames;
+    const json doc = ParseJson(text);
+    if (!doc.is_object()) {
+        return false;
+    }
+    facts->duration = std::max(0.0, Number(Field(Field(doc, "format"), "duration")));
+    if (const json& frames = Field(doc, "frames"); frames.is_array()) {
+        for (const json& f : frames) {
+            facts->decodedFrames += Field(f, "media_type").is_string() ? 1 : 0;
         }
     }
     double longestStream = 0;
-    for (const auto& [index, s] : streams) {
-        const std::string type = s.Get("codec_type");
-        const std::string indexText = s.Get("index");
-        const int id = indexText.empty() ? index : Integer(indexText);
-        double bitrate = Number(s.Get("bit_rate"));
+    const json& streams = Field(doc, "streams");
+    for (std::size_t position = 0; streams.is_array() && position < streams.size(); ++position) {
+        const json& s = streams[position];
+        const std::string type = Text(Field(s, "codec_type"));
+        const json& indexField = Field(s, "index");
+        const int id = indexField.is_null() ? static_cast<int>(position) : Integer(indexField);
+        double bitrate = Number(Field(s, "bit_rate"));
         if (bitrate <= 0) {
-            bitrate = Number(s.Get("tags.BPS"));
+            bitrate = Number(Tag(s, "BPS"));
         }
-        longestStream = std::max(longestStream, Number(s.Get("duration")));
-        if (type == "video" && Number(s.Get("disposition.attached_pic")) == 0) {
+        longestStream = std::max(longestStream, Number(Field(s, "duration")));
+        if (type == "video" && Number(Field(Field(s, "disposition"), "attached_pic")) == 0) {
             if (facts->hasVideo) {
                 continue;
             }
             facts->hasVideo = true;
-            facts->videoCodec = s.Get("codec_name");
-            facts->width = Integer(s.Get("width"));
-            facts->height = Integer(s.Get("height"));
-            facts->frameRate = Rational(s.Get("avg_frame_rate"));
+            facts->videoIndex = id;
+            facts->videoCodec = Text(Field(s, "codec_name"));
+            facts->width = Integer(Field(s, "width"));
+            facts->height = Integer(Field(s, "height"));
+            double num = 0, den = 0;
+            if (Ratio(Text(Field(s, "sample_aspect_ratio")), &num, &den) && num < 1e6 &&
+                den < 1e6) {
+                facts->sarNum = static_cast<int>(num);
+                facts->sarDen = static_cast<int>(den);
+            }
+            facts->rotation = Rotation(s);
+            facts->pixelFormat = Text(Field(s, "pix_fmt"));
+            facts->fieldOrder = Text(Field(s, "field_order"));
+            if (facts->fieldOrder == "unknown") {
+                facts->fieldOrder.clear();
+            }
+            if (facts->videoCodec == "dvvideo" && facts->fieldOrder.empty()) {
+                facts->fieldOrder = "bb";  // DV states no order: its fields are bottom first
+            }
+            facts->frameRate = Rational(Field(s, "avg_frame_rate"));
             if (facts->frameRate <= 0) {
-                facts->frameRate = Rational(s.Get("r_frame_rate"));
+                facts->frameRate = Rational(Field(s, "r_frame_rate"));
             }
             facts->videoBitrate = Kbits(bitrate);
+            facts->videoTimeBase = Text(Field(s, "time_base"));
+            facts->videoDuration = Number(Field(s, "duration"));
         } else if (type == "audio" || type == "subtitle") {
             const bool audio = type == "audio";
             facts->streams.push_back(
                 MakeStreamInfo(audio ? StreamInfo::kAudio : StreamInfo::kSubtitle, id,
-                               s.Get("tags.language"), s.Get("tags.title")));
+                               Tag(s, "language"), Tag(s, "title")));
+            facts->audioStreams += audio ? 1 : 0;
             if (audio && !facts->hasAudio) {
                 facts->hasAudio = true;
-                facts->audioCodec = s.Get("codec_name");
-                facts->sampleRate = Integer(s.Get("sample_rate"));
-                facts->channels = Integer(s.Get("channels"));
+                facts->audioIndex = id;
+                facts->audioCodec = Text(Field(s, "codec_name"));
+                facts->sampleRate = Integer(Field(s, "sample_rate"));
+                facts->channels = Integer(Field(s, "channels"));
                 facts->audioBitrate = Kbits(bitrate);
             }
         }
@@ -180,6 +290,17 @@ bool ParseFfprobeFlat(std::string_view text, MediaFacts* facts) {
         facts->duration = longestStream;
     }
     return facts->hasVideo || facts->hasAudio;
+}
+
+void ReadPacketBitrates(std::string_view text, MediaFacts* facts) {
+    const std::map<int, double> rates = PacketBitrates(ParseJson(text));
+    auto fill = [&](bool has, int index, int* kbits) {
+        if (const auto it = rates.find(index); has && *kbits == 0 && it != rates.end()) {
+            *kbits = Kbits(it->second);
+        }
+    };
+    fill(facts->hasVideo, facts->videoIndex, &facts->videoBitrate);
+    fill(facts->hasAudio, facts->audioIndex, &facts->audioBitrate);
 }
 
 ProbeOutcome ProbeMedia(const std::string& path, bool decode, const std::function<bool()>& stop,
@@ -196,20 +317,35 @@ ProbeOutcome ProbeMedia(const std::string& path, bool decode, const std::functio
         *error = r.timedOut ? "ffprobe took too long" : r.err;
         return ProbeOutcome::Failed;
     }
-    if (!ParseFfprobeFlat(r.out, facts)) {
+    if (!ParseFfprobeJson(r.out, facts)) {
         *error = "no audio or video stream";
         return ProbeOutcome::Failed;
+    }
+    if (decode && ((facts->hasVideo && facts->videoBitrate == 0) ||
+                   (facts->hasAudio && facts->audioBitrate == 0))) {
+        // Containers such as Matroska state no bitrate: the packets of the first minute tell it.
+        const ProgramResult packets =
+            RunProgram({"ffprobe", "-v", "quiet", "-of", "json", "-show_entries",
+                        "packet=stream_index,pts_time,duration_time,size", "-read_intervals",
+                        "%+" + std::to_string(kBitrateSampleSeconds), "-i", FfmpegFileName(path)},
+                       kProbeTimeoutMs, stop);
+        if (packets.stopped) {
+            return ProbeOutcome::Stopped;
+        }
+        if (packets.ok()) {
+            ReadPacketBitrates(packets.out, facts);
+        }
     }
     if (decode && facts->decodedFrames == 0) {
         // A stream cut in the middle of a group of pictures decodes from its next key frame on.
         const ProgramResult more = RunProgram(
-            {"ffprobe", "-v", "quiet", "-of", "flat", "-show_entries", "frame=media_type",
+            {"ffprobe", "-v", "quiet", "-of", "json", "-show_entries", "frame=media_type",
              "-read_intervals", "%+#250", "-i", FfmpegFileName(path)},
             kProbeTimeoutMs, stop);
         if (more.stopped) {
             return ProbeOutcome::Stopped;
         }
-        if (!more.ok() || more.out.find("media_type=") == std::string::npos) {
+        if (!more.ok() || more.out.find("\"media_type\"") == std::string::npos) {
             *error = "nothing could be decoded";
             return ProbeOutcome::Failed;
         }

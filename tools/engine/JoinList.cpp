@@ -1,11 +1,10 @@
 #include "JoinList.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "FfmpegCommand.h"
+#include "platform/FileOperations.h"
 
 bool JoinList::Write(const std::vector<std::string>& inputs, std::string* error) {
     if (!folder_.Create("join", error)) {
@@ -18,7 +17,7 @@ bool JoinList::Write(const std::vector<std::string>& inputs, std::string* error)
             const std::string link = folder_.path() + "input-" + std::to_string(i);
             std::error_code ec;
             const std::string target = std::filesystem::absolute(inputs[i], ec).string();
-            if (ec || ::symlink(target.c_str(), link.c_str()) != 0) {
+            if (ec || !MakeSymbolicLink(target, link)) {
                 *error = "cannot link " + inputs[i] + " for the join list";
                 return false;
             }

@@ -37,8 +37,8 @@ void FillBlock(const MediaFacts& facts, EngineBlock& block) {
     block.audioBitrate = facts.audioBitrate;
     const double seconds = std::round(facts.duration);
     block.duration = seconds > 0 && seconds < 4294967295.0 ? static_cast<uint32_t>(seconds) : 0;
-    block.width = facts.width;
-    block.height = facts.height;
+    block.width = facts.DisplayWidth();
+    block.height = facts.DisplayHeight();
     block.frameRate = static_cast<float>(facts.frameRate);
     block.sampleRate = facts.sampleRate;
     block.channels = facts.channels;

@@ -1,23 +1,8 @@
 #include "OutputFile.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "platform/FileOperations.h"
 #include "platform/PathUtils.h"
-
-namespace {
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
+#include "platform/Process.h"
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
 
@@ -34,18 +19,17 @@ bool OutputFile::Reserve(std::string* error) {
         *error = "no output file name";
         return false;
     }
-    if (Exists(path_)) {
+    if (PathTaken(path_)) {
         *error = "the output file already exists: " + path_;
         return false;
     }
-    temporary_ = TemporaryName(path_, static_cast<int>(::getpid()));
-    const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = "cannot create " + temporary_ + ": " + std::strerror(errno);
+    temporary_ = TemporaryName(path_, CurrentProcessId());
+    std::string why;
+    if (!CreateNewFile(temporary_, &why)) {
+        *error = "cannot create " + temporary_ + ": " + why;
         temporary_.clear();
         return false;
     }
-    ::close(fd);
     reserved_ = true;
     return true;
 }
@@ -55,25 +39,11 @@ bool OutputFile::Commit(std::string* error) {
         *error = "no output was written";
         return false;
     }
-    int rc = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
-        // File systems without the flag: a hard link refuses to replace as well.
-        rc = ::link(temporary_.c_str(), path_.c_str());
-        if (rc == 0) {
-            ::unlink(temporary_.c_str());
-        } else if (errno == EPERM || errno == ENOTSUP || errno == ENOSYS) {
-            // Neither exists there (FAT and the like): the narrowest check left.
-            if (Exists(path_)) {
-                errno = EEXIST;
-            } else {
-                rc = ::rename(temporary_.c_str(), path_.c_str());
-            }
-        }
-    }
-    if (rc != 0) {
-        *error = errno == EEXIST
-                     ? "the output file appeared meanwhile: " + path_
-                     : "cannot move the output into place: " + std::string(std::strerror(errno));
+    std::string why;
+    const MoveOutcome moved = MoveIntoPlace(temporary_, path_, &why);
+    if (moved != MoveOutcome::Moved) {
+        *error = moved == MoveOutcome::Taken ? "the output file appeared meanwhile: " + path_
+                                             : "cannot move the output into place: " + why;
         return false;
     }
     reserved_ = false;
@@ -82,7 +52,7 @@ bool OutputFile::Commit(std::string* error) {
 
 void OutputFile::Discard() {
     if (reserved_) {
-        ::unlink(temporary_.c_str());
+        RemoveFile(temporary_);
         reserved_ = false;
     }
 }

@@ -1,7 +1,6 @@
 #include "PrivateRunFolder.h"
 
-#include <stdlib.h>
-
+#include "platform/FileOperations.h"
 #include "platform/PathUtils.h"
 #include "platform/PrivateFolders.h"
 
@@ -13,11 +12,12 @@ PrivateRunFolder::~PrivateRunFolder() {
 
 bool PrivateRunFolder::Create(const std::string& prefix, std::string* error) {
     const std::string base = GetPrivateTempFolder("rav");
-    std::string pattern = base + prefix + "-XXXXXX";
-    if (base.empty() || ::mkdtemp(pattern.data()) == nullptr) {
+    const std::string made =
+        base.empty() ? std::string() : MakeUniqueFolder(base + prefix + "-XXXXXX");
+    if (made.empty()) {
         *error = "no private temporary folder for the " + prefix;
         return false;
     }
-    folder_ = pattern + "/";
+    folder_ = made + "/";
     return true;
 }

@@ -1,11 +1,12 @@
 #include "ScriptSource.h"
 
 #include "DecoderScriptInput.h"
-#include "GstDiscoverer.h"
-#include "platform/Process.h"
+#include "GstMedia.h"
 
 namespace {
 
+// As long as the discoverer and the decoding check were given as programs.
+constexpr int kDiscoverTimeoutMs = 20000;
 constexpr int kGstTimeoutMs = 30000;
 
 }  // namespace
@@ -17,39 +18,29 @@ ProbeOutcome ProbeScriptSource(const std::string& source, bool decode,
         *error = "not a readable file";
         return ProbeOutcome::Failed;
     }
-    const ProgramResult inspect = RunProgram(GstInspectCommand(), kGstTimeoutMs, stop);
-    if (inspect.stopped) {
-        return ProbeOutcome::Stopped;
-    }
-    if (!inspect.ok()) {
-        *error =
-            "GStreamer is missing or incomplete (gst-inspect-1.0 uridecodebin matroskamux "
-            "videorate failed; gstreamer1.0-tools, -plugins-base, -plugins-good and -libav are "
-            "needed)";
+    if (const std::string missing = MissingGstElements(); !missing.empty()) {
+        *error = "GStreamer is missing or incomplete (no " + missing +
+                 "; gstreamer1.0-plugins-base, -plugins-good and -libav are needed)";
         return ProbeOutcome::Failed;
     }
     const std::string uri = FileUri(source);
-    const ProgramResult found = RunProgram(DiscovererCommand(uri), kGstTimeoutMs, stop);
-    if (found.stopped) {
-        return ProbeOutcome::Stopped;
-    }
-    if (found.started) {
-        if (!found.ok() || !ParseDiscovererOutput(found.out, facts)) {
-            *error = "GStreamer cannot read " + source;
-            return ProbeOutcome::Failed;
-        }
-    } else if (const ProbeOutcome o = ProbeMedia(source, false, stop, facts, error);
-               o != ProbeOutcome::Ok) {
+    DiscoveredSource found;
+    std::string why;
+    if (const ProbeOutcome o = DiscoverSource(uri, kDiscoverTimeoutMs, stop, &found, &why);
+        o == ProbeOutcome::Stopped) {
         return o;
+    } else if (o != ProbeOutcome::Ok || !FactsFromDiscovery(found, facts)) {
+        *error = "GStreamer cannot read " + source + (why.empty() ? "" : ": " + why);
+        return ProbeOutcome::Failed;
     }
     if (decode) {
-        const ProgramResult check = RunProgram(
-            GstDecodeCheckCommand(uri, facts->hasVideo, facts->hasAudio), kGstTimeoutMs, stop);
-        if (check.stopped) {
-            return ProbeOutcome::Stopped;
+        const ProbeOutcome check = PlayGstPipeline(
+            GstCheckPipeline(facts->hasVideo, facts->hasAudio), uri, kGstTimeoutMs, stop, &why);
+        if (check == ProbeOutcome::Stopped) {
+            return check;
         }
-        if (!check.ok()) {
-            *error = "GStreamer cannot decode " + source + "\n" + check.err;
+        if (check != ProbeOutcome::Ok) {
+            *error = "GStreamer cannot decode " + source + "\n" + why;
             return ProbeOutcome::Failed;
         }
     }

@@ -1,8 +1,10 @@
 #include "SubOptionLists.h"
 
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ArgumentValues.h"
@@ -15,6 +17,29 @@ using Lame = EncodingSettings::Lame;
 
 std::optional<long> IntValue(const SubOption& o) {
     return o.value ? ParseInt(*o.value) : std::nullopt;
+}
+
+// A whole number from low to high, stored as it is.
+template <auto field, long low, long high = std::numeric_limits<long>::max()>
+std::string WholeNumber(const SubOption& o, const std::string& bad, EncodingSettings* s) {
+    const std::optional<long> n = IntValue(o);
+    if (!n || *n < low || *n > high) {
+        return bad;
+    }
+    using Field = std::remove_cvref_t<decltype(s->*field)>;
+    s->*field = static_cast<Field>(*n);
+    return "";
+}
+
+// An aspect in FFmpeg's form.
+template <auto field>
+std::string Aspect(const SubOption& o, const std::string& bad, EncodingSettings* s) {
+    const std::optional<std::string> aspect = o.value ? ParseAspect(*o.value) : std::nullopt;
+    if (!aspect) {
+        return bad;
+    }
+    s->*field = aspect;
+    return "";
 }
 
 // Keys with no FFmpeg counterpart, taken with any value.
@@ -114,15 +139,6 @@ std::string XvidBitrate(const SubOption& o, const std::string& bad, EncodingSett
     return "";
 }
 
-std::string XvidAspect(const SubOption& o, const std::string& bad, EncodingSettings* s) {
-    const std::optional<std::string> aspect = o.value ? ParseAspect(*o.value) : std::nullopt;
-    if (!aspect) {
-        return bad;
-    }
-    s->xvidAspect = aspect;
-    return "";
-}
-
 std::string XvidQuantType(const SubOption& o, const std::string& bad, EncodingSettings* s) {
     const std::string v = Lower(o.value.value_or(""));
     if (v != "h263" && v != "mpeg") {
@@ -151,15 +167,6 @@ std::string LameVbr(const SubOption& o, const std::string& bad, EncodingSettings
     return "";
 }
 
-std::string LameBitrate(const SubOption& o, const std::string& bad, EncodingSettings* s) {
-    const std::optional<long> n = IntValue(o);
-    if (!n || *n <= 0 || *n > 1024) {
-        return bad;
-    }
-    s->lameKbit = *n;
-    return "";
-}
-
 std::string LameQuality(const SubOption& o, const std::string& bad, EncodingSettings* s) {
     const std::optional<long> n = IntValue(o);
     if (!n || *n < 0 || *n > 9) {
@@ -170,24 +177,6 @@ std::string LameQuality(const SubOption& o, const std::string& bad, EncodingSett
     } else {
         s->lameAq = std::to_string(*n);
     }
-    return "";
-}
-
-std::string LameMode(const SubOption& o, const std::string& bad, EncodingSettings* s) {
-    const std::optional<long> n = IntValue(o);
-    if (!n || *n < 0 || *n > 3) {
-        return bad;
-    }
-    s->lameMode = static_cast<int>(*n);
-    return "";
-}
-
-std::string LameLowpass(const SubOption& o, const std::string& bad, EncodingSettings* s) {
-    const std::optional<long> n = IntValue(o);
-    if (!n || *n < 0) {
-        return bad;
-    }
-    s->lameLowpass = *n;
     return "";
 }
 
@@ -210,15 +199,6 @@ std::string LamePreset(const SubOption& o, const std::string& bad, EncodingSetti
 }
 
 // ---- -faacopts
-
-std::string FaacBitrate(const SubOption& o, const std::string& bad, EncodingSettings* s) {
-    const std::optional<long> n = IntValue(o);
-    if (!n || *n <= 0) {
-        return bad;
-    }
-    s->faacKbit = *n;
-    return "";
-}
 
 std::string FaacObject(const SubOption& o, const std::string& bad, EncodingSettings* s) {
     const std::optional<long> n = IntValue(o);
@@ -245,24 +225,6 @@ std::string MpegFormat(const SubOption& o, const std::string&, EncodingSettings*
         return "unknown -mpegopts format: " + o.value.value_or("");
     }
     s->mpegFormat = v;
-    return "";
-}
-
-std::string MpegMuxrate(const SubOption& o, const std::string& bad, EncodingSettings* s) {
-    const std::optional<long> n = IntValue(o);
-    if (!n || *n <= 0) {
-        return bad;
-    }
-    s->mpegMuxKbit = *n;
-    return "";
-}
-
-std::string MpegAspect(const SubOption& o, const std::string& bad, EncodingSettings* s) {
-    const std::optional<std::string> a = o.value ? ParseAspect(*o.value) : std::nullopt;
-    if (!a) {
-        return bad;
-    }
-    s->mpegAspect = a;
     return "";
 }
 
@@ -411,7 +373,7 @@ const std::vector<SubOptionList>& Lists() {
          .x264Params = &EncodingSettings::x264Params},
         {.name = "-xvidencopts",
          .readers = {{"bitrate", XvidBitrate},
-                     {"aspect", XvidAspect},
+                     {"aspect", Aspect<&EncodingSettings::xvidAspect>},
                      {"quant_type", XvidQuantType}},
          .rules =
              {
@@ -440,18 +402,18 @@ const std::vector<SubOptionList>& Lists() {
          .readers = {{"cbr", LameMethod},
                      {"abr", LameMethod},
                      {"vbr", LameVbr},
-                     {"br", LameBitrate},
+                     {"br", WholeNumber<&EncodingSettings::lameKbit, 1, 1024>},
                      {"q", LameQuality},
                      {"aq", LameQuality},
-                     {"mode", LameMode},
-                     {"lowpassfreq", LameLowpass},
+                     {"mode", WholeNumber<&EncodingSettings::lameMode, 0, 3>},
+                     {"lowpassfreq", WholeNumber<&EncodingSettings::lameLowpass, 0>},
                      {"preset", LamePreset},
                      // Speed and frame padding choices with no FFmpeg counterpart.
                      {"fast", Accept},
                      {"padding", Accept},
                      {"highpassfreq", Accept}}},
         {.name = "-faacopts",
-         .readers = {{"br", FaacBitrate},
+         .readers = {{"br", WholeNumber<&EncodingSettings::faacKbit, 1>},
                      {"object", FaacObject},
                      {"mpeg", FaacMpeg},
                      {"tns", Accept},
@@ -459,8 +421,8 @@ const std::vector<SubOptionList>& Lists() {
         {.name = "-mpegopts",
          .readers =
              {{"format", MpegFormat},
-              {"muxrate", MpegMuxrate},
-              {"vaspect", MpegAspect},
+              {"muxrate", WholeNumber<&EncodingSettings::mpegMuxKbit, 1>},
+              {"vaspect", Aspect<&EncodingSettings::mpegAspect>},
               {"vbitrate", MpegHeaderValue},
               {"vframerate", MpegHeaderValue},
               {"vwidth", MpegHeaderValue},

@@ -1,8 +1,7 @@
 // The encoding engine, started by the window as rav or dede: reads its MEncoder-style
 // arguments, talks to the window through the engine block and the message port, and leaves the
 // run's status in the block last.
-#include <fcntl.h>
-#include <signal.h>
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -13,12 +12,13 @@
 #include "Engine.h"
 #include "EngineArguments.h"
 #include "engine/EngineBlock.h"
+#include "platform/FileOperations.h"
 #include "platform/Process.h"
 #include "platform/SharedMemory.h"
 
 namespace {
 
-volatile sig_atomic_t g_terminated = 0;
+volatile std::sig_atomic_t g_terminated = 0;
 
 void OnTerminate(int) {
     g_terminated = 1;
@@ -46,11 +46,7 @@ int main(int argc, char** argv) {
     const char* program = slash != nullptr ? slash + 1 : argv[0];
     HandleStopSignals(OnTerminate);
     // Pipes made for the programs must never take the standard streams' numbers.
-    for (int fd = 0; fd < 3; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0) {
-            ::open("/dev/null", O_RDWR);
-        }
-    }
+    EnsureStandardStreams();
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     EngineRequest request;

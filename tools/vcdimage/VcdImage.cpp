@@ -1,6 +1,9 @@
 #include "VcdImage.h"
 
+#include <expat.h>
+
 #include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -94,6 +97,96 @@ std::vector<std::string> VcdxbuildArgv(const VcdImageRequest& request) {
             request.description};
 }
 
+namespace {
+
+// expat reads the line as ISO-8859-1, so any byte is a character and comes back as its code
+// point in UTF-8; those below 256 are turned back into the bytes they were, as references below
+// 256 are (file names are bytes), and others stay UTF-8.
+std::string Bytes(const char* utf8) {
+    std::string out;
+    for (const char* p = utf8; p != nullptr && *p != 0;) {
+        const auto lead = static_cast<unsigned char>(*p);
+        if ((lead & 0xE0) == 0xC0 && p[1] != 0) {
+            const uint32_t code =
+                ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(p[1]) & 0x3Fu);
+            if (code < 256) {
+                out += static_cast<char>(code);
+            } else {
+                out.append(p, 2);
+            }
+            p += 2;
+        } else {
+            out += *p++;
+        }
+    }
+    return out;
+}
+
+struct LineReader {
+    XML_Parser parser = nullptr;
+    VcdxbuildLine* line = nullptr;
+    int depth = 0;
+    bool sawRoot = false;
+    bool inLog = false;
+    std::string text;  // of a log, as expat gives it
+};
+
+const char* FindAttribute(const XML_Char** attributes, std::string_view name) {
+    for (int i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+        if (name == attributes[i]) {
+            return attributes[i + 1];
+        }
+    }
+    return nullptr;
+}
+
+void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto& r = *static_cast<LineReader*>(data);
+    if (r.depth++ > 0) {
+        return;
+    }
+    r.sawRoot = true;
+    VcdxbuildLine& line = *r.line;
+    const std::string_view element = name;
+    if (element == "progress") {
+        const char* operation = FindAttribute(attributes, "operation");
+        if (operation == nullptr) {
+            return;
+        }
+        const std::string_view op = operation;
+        line.kind = op == "scan"    ? VcdxbuildLine::Kind::Scan
+                    : op == "write" ? VcdxbuildLine::Kind::Write
+                                    : VcdxbuildLine::Kind::Other;
+        line.id = Bytes(FindAttribute(attributes, "id"));
+        line.position = Number(Bytes(FindAttribute(attributes, "position")));
+        line.size = Number(Bytes(FindAttribute(attributes, "size")));
+    } else if (element == "log") {
+        line.kind = VcdxbuildLine::Kind::Log;
+        line.level = Bytes(FindAttribute(attributes, "level"));
+        r.inLog = true;
+    } else {
+        r.sawRoot = false;  // not vcdxbuild's: shown as it is
+    }
+}
+
+void OnEnd(void* data, const XML_Char*) {
+    --static_cast<LineReader*>(data)->depth;
+}
+
+void OnText(void* data, const XML_Char* text, int length) {
+    auto& r = *static_cast<LineReader*>(data);
+    if (r.inLog) {
+        r.text.append(text, static_cast<std::size_t>(length));
+    }
+}
+
+// A document type could define entities that grow the text without bound: no line needs one.
+void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    XML_StopParser(static_cast<LineReader*>(data)->parser, XML_FALSE);
+}
+
+}  // namespace
+
 VcdxbuildLine ParseVcdxbuildLine(std::string_view line) {
     VcdxbuildLine parsed;
     const std::size_t start = line.find_first_not_of(' ');
@@ -101,36 +194,29 @@ VcdxbuildLine ParseVcdxbuildLine(std::string_view line) {
         return parsed;
     }
     line.remove_prefix(start);
-    std::string_view value;
-    if (line.starts_with("<progress ")) {
-        if (!Attribute(line, "operation", &value)) {
-            return parsed;
-        }
-        parsed.kind = value == "scan"    ? VcdxbuildLine::Kind::Scan
-                      : value == "write" ? VcdxbuildLine::Kind::Write
-                                         : VcdxbuildLine::Kind::Other;
-        if (Attribute(line, "id", &value)) {
-            parsed.id = DecodeXmlText(value);
-        }
-        if (Attribute(line, "position", &value)) {
-            parsed.position = Number(value);
-        }
-        if (Attribute(line, "size", &value)) {
-            parsed.size = Number(value);
-        }
-    } else if (line.starts_with("<log ")) {
-        const std::size_t open = line.find('>');
-        const std::size_t close = line.rfind("</log>");
-        if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
-            return parsed;
-        }
-        parsed.kind = VcdxbuildLine::Kind::Log;
-        if (Attribute(line.substr(0, open), "level", &value)) {
-            parsed.level = value;
-        }
-        parsed.text = DecodeXmlText(line.substr(open + 1, close - open - 1));
-    } else {
+    LineReader reader;
+    reader.line = &parsed;
+    reader.parser = XML_ParserCreate("ISO-8859-1");
+    if (reader.parser == nullptr) {
         parsed.text = line;
+        return parsed;
+    }
+    XML_SetUserData(reader.parser, &reader);
+    XML_SetElementHandler(reader.parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(reader.parser, OnText);
+    XML_SetStartDoctypeDeclHandler(reader.parser, OnDoctype);
+    const bool read = line.size() <= static_cast<std::size_t>(INT32_MAX) &&
+                      XML_Parse(reader.parser, line.data(), static_cast<int>(line.size()),
+                                XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(reader.parser);
+    if (!read || !reader.sawRoot) {
+        // Not one of vcdxbuild's elements: its plain text (a warning, a broken line).
+        parsed = VcdxbuildLine{};
+        parsed.text = line;
+        return parsed;
+    }
+    if (parsed.kind == VcdxbuildLine::Kind::Log) {
+        parsed.text = Bytes(reader.text.c_str());
     }
     return parsed;
 }

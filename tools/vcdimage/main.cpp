@@ -1,6 +1,6 @@
 // vcdimage: builds a VCD or SVCD BIN/CUE image with vcdxbuild from a videocd XML description,
 // reporting to the window through the engine block: stage 3 scanning, stage 4 writing.
-#include <signal.h>
+#include <csignal>
 
 #include <cstdio>
 #include <fstream>
@@ -15,7 +15,7 @@
 
 namespace {
 
-volatile sig_atomic_t g_terminated = 0;
+volatile std::sig_atomic_t g_terminated = 0;
 
 void OnTerminate(int) {
     g_terminated = 1;

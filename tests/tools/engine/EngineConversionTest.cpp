@@ -241,7 +241,9 @@ TEST(EngineConversion, DecoderScriptOfASourceWithoutSound) {
     EXPECT_EQ(w.Run(ConvertArguments(script.path(), dir / "out.mkv",
                                      " -ovc lavc -lavcopts vcodec=mpeg4 -oac mp3lame")),
               0);
-    EXPECT_EQ(ProbeEntries(dir / "out.mkv", "stream=codec_type,avg_frame_rate"), "video\n30/1\n");
+    // The sound asked for is there, silent.
+    EXPECT_EQ(ProbeEntries(dir / "out.mkv", "stream=codec_type,avg_frame_rate"),
+              "video\n30/1\naudio\n0/0\n");
 }
 
 TEST(EngineConversion, AwkwardNamesConvert) {

@@ -14,14 +14,17 @@
 #include "ConversionRun.h"
 #include "CpuLimiter.h"
 #include "DecoderScriptInput.h"
+#include "DiscoveredSource.h"
 #include "EngineHarness.h"
-#include "GstDiscoverer.h"
+#include "GroupCpuTotal.h"
+#include "GstMedia.h"
 #include "Identify.h"
 #include "OutputFile.h"
 #include "ProgressReader.h"
 #include "ProgressReporter.h"
 #include "engine/DecoderScript.h"
 #include "platform/Process.h"
+#include "platform/ProcessTimes.h"
 
 namespace {
 
@@ -120,67 +123,60 @@ TEST(ProgressReporter, HeldBackValueIsPostedOnTick) {
     EXPECT_EQ(posts, (std::vector<int>{1000, 2000, 3000}));
 }
 
-// Simulated time, with the engine waking up late by a varying amount: the share of the time
-// spent stopped, counting what is owed at the end, is the asked one, and the encoder is not
-// stopped and continued more often than once a period.
-TEST(CpuLimiter, StopsTheAskedShareOfTheRun) {
-    for (const auto& [usage, stoppedShare] :
-         {std::pair{0, 0.0}, std::pair{1, 0.15}, std::pair{2, 0.30}, std::pair{7, 0.0}}) {
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Simulated time and a simulated group that uses `rate` processors whenever it is not stopped,
+// with the engine waking up late by a varying amount: the processor time used, counting the
+// pause owed at the end, is the asked share of what full speed would use over the same time,
+// and the group is not stopped and continued more often than once a period.
+TEST(CpuLimiter, HoldsTheAskedShareOfTheProcessorTime) {
+    for (const auto& [usage, share] :
+         {std::pair{0, 1.0}, std::pair{1, 0.85}, std::pair{2, 0.70}, std::pair{7, 1.0}}) {
         for (const int totalMs : {400, 2345, 10000}) {
-            SCOPED_TRACE(std::to_string(usage) + " " + std::to_string(totalMs));
-            CpuLimiter limiter(usage, milliseconds(1000));
-            EXPECT_EQ(limiter.active(), stoppedShare > 0);
-            const auto start = Clock::now();
-            auto now = start;
-            int last = CpuLimiter::kResume, stops = 0;
-            Clock::duration stopped{};
-            unsigned jitter = 1;
-            while (now - start < milliseconds(totalMs)) {
-                if (const int s = limiter.Step(now); s != 0) {
-                    EXPECT_NE(s, last);  // STOP and CONT alternate
-                    last = s;
-                    stops += s == CpuLimiter::kPause;
+            for (const double rate : {0.6, 1.0, 3.5}) {
+                SCOPED_TRACE(std::to_string(usage) + " " + std::to_string(totalMs) + " " +
+                             std::to_string(rate));
+                Clock::duration used{};
+                CpuLimiter limiter(
+                    usage, [&] { return used; }, milliseconds(1000));
+                EXPECT_EQ(limiter.active(), share < 1);
+                const auto start = Clock::now();
+                auto now = start;
+                int last = CpuLimiter::kResume, stops = 0;
+                unsigned jitter = 1;
+                while (now - start < milliseconds(totalMs)) {
+                    if (const int s = limiter.Step(now); s != 0) {
+                        EXPECT_NE(s, last);  // STOP and CONT alternate
+                        last = s;
+                        stops += s == CpuLimiter::kPause;
+                    }
+                    jitter = jitter * 1103515245u + 12345u;
+                    const auto step = milliseconds(1 + (jitter >> 16) % 40);
+                    if (!limiter.paused()) {
+                        used += std::chrono::duration_cast<Clock::duration>(step * rate);
+                    }
+                    now += step;
                 }
-                jitter = jitter * 1103515245u + 12345u;
-                const auto step = milliseconds(1 + (jitter >> 16) % 40);
-                if (limiter.paused()) {
-                    stopped += step;
-                }
-                now += step;
+                const double fullSpeed = Ms(now - start + limiter.Owed(now)) * rate;
+                EXPECT_NEAR(Ms(used) / fullSpeed, share, 0.005);
+                EXPECT_LE(stops, totalMs / 1000 + 1);
             }
-            const auto owed = limiter.Owed(now);
-            const double share = std::chrono::duration<double>(stopped + owed) /
-                                 std::chrono::duration<double>(now - start + owed);
-            EXPECT_NEAR(share, stoppedShare, 0.005);
-            EXPECT_LE(stops, totalMs / 1000 + 1);
         }
     }
 }
 
-TEST(CpuLimiter, PauseFollowsEachSliceAndTheRestIsOwed) {
-    CpuLimiter limiter(2, milliseconds(1000));
-    const auto t0 = Clock::now();
-    EXPECT_EQ(limiter.Step(t0), 0);
-    EXPECT_EQ(limiter.nextChange(), t0 + milliseconds(700));
-    EXPECT_EQ(limiter.Step(t0 + milliseconds(699)), 0);
-    EXPECT_EQ(limiter.Step(t0 + milliseconds(700)), CpuLimiter::kPause);
-    EXPECT_EQ(limiter.nextChange(), t0 + milliseconds(1000));
-    EXPECT_EQ(limiter.Owed(t0 + milliseconds(800)), milliseconds(200));
-    EXPECT_EQ(limiter.Step(t0 + milliseconds(1000)), CpuLimiter::kResume);
-    // The encoder ends 140 ms into its next slice: 60 ms of pause are still owed.
-    EXPECT_EQ(limiter.Owed(t0 + milliseconds(1140)), milliseconds(60));
-    CpuLimiter full(0);
-    EXPECT_EQ(full.Owed(t0 + milliseconds(5000)), Clock::duration::zero());
-}
-
-// The engine wakes at the listed moments (ms after its first look) and, after each Step, reads
-// when the next change is due and what pause is owed. A late wake-up must neither lose nor
-// double pause: its extra running is paid in the same pause, its extra pause credited to the
-// next one, so that a pause that is not owed any more is skipped rather than sent as a stop.
-TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
+// The engine wakes at the listed moments (ms after its first look), the group having used the
+// listed processor time by then, and after each Step reads when the next change is due and
+// what pause is owed. A late wake-up must neither lose nor double pause: its extra running is
+// paid in the same pause, its extra pause credited to the next one, so that a pause that is
+// not owed any more is skipped rather than sent as a stop.
+TEST(CpuLimiter, ScheduleFollowsTheProcessorTimeUsed) {
     constexpr int kNever = -1;
     struct Wake {
-        int at, signal, nextChange, owed;
+        int at, cpu, signal, nextChange;
+        double owed;
     };
     struct Case {
         const char* name;
@@ -191,86 +187,161 @@ TEST(CpuLimiter, ScheduleAfterLateWakeUps) {
         {"a late slice end lengthens its pause",
          2,
          1000,
-         {{0, 0, 700, 0},
-          {1400, CpuLimiter::kPause, 2000, 600},
-          {1999, 0, 2000, 1},
-          {2000, CpuLimiter::kResume, 2700, 0}}},
+         {{0, 0, 0, 700, 0},
+          {1400, 1400, CpuLimiter::kPause, 2000, 600},
+          {1999, 1400, 0, 2000, 1},
+          {2000, 1400, CpuLimiter::kResume, 2700, 0},
+          {2140, 1540, 0, 2700, 60}}},
         {"a late pause end shortens the next pause, down to none",
          2,
          1000,
-         {{0, 0, 700, 0},
-          {700, CpuLimiter::kPause, 1000, 300},
-          {1500, CpuLimiter::kResume, 2200, 0},
-          {2200, 0, 2900, 0},
-          {2900, CpuLimiter::kPause, 3000, 100},
-          {3000, CpuLimiter::kResume, 3700, 0}}},
-        {"85 % of each period", 1, 1000, {{0, 0, 850, 0}, {850, CpuLimiter::kPause, 1000, 150}}},
-        {"three-second periods unless asked",
+         {{0, 0, 0, 700, 0},
+          {700, 700, CpuLimiter::kPause, 1000, 300},
+          {1500, 700, CpuLimiter::kResume, 2200, 0},
+          {2200, 1400, 0, 2900, 0},
+          {2900, 2100, CpuLimiter::kPause, 3000, 100},
+          {3000, 2100, CpuLimiter::kResume, 3700, 0}}},
+        {"a group that uses less than its share owes less",
+         2,
+         1000,
+         {{0, 0, 0, 700, 0},
+          {700, 1400, CpuLimiter::kPause, 1000, 300},
+          {1000, 1400, CpuLimiter::kResume, 1700, 0},
+          {1700, 2800, CpuLimiter::kPause, 2000, 300},
+          {2000, 2800, CpuLimiter::kResume, 2700, 0},
+          {2700, 4200, CpuLimiter::kPause, 3000, 300},
+          {3000, 4200, CpuLimiter::kResume, 3700, 0},
+          {3700, 4550, 0, 4400, 0},  // a quarter of its rate: 450 ms of credit
+          {4400, 5950, 0, 5100, 0},
+          {5100, 7350, CpuLimiter::kPause, 5250, 150}}},
+        {"credit lasts one slice at most",
+         2,
+         1000,
+         {{0, 0, 0, 700, 0},
+          {700, 700, CpuLimiter::kPause, 1000, 300},
+          {1000, 700, CpuLimiter::kResume, 1700, 0},
+          {3000, 700, 0, 3700, 0},  // idle for two seconds
+          {3700, 1400, 0, 4400, 0},
+          {4400, 2100, 0, 5100, 0},
+          {5100, 2800, CpuLimiter::kPause, 5300, 200}}},
+        {"a process that ends in a pause leaves the rest of it owed",
+         2,
+         1000,
+         {{0, 0, 0, 700, 0}, {700, 700, CpuLimiter::kPause, 1000, 300}, {800, 700, 0, 1000, 200}}},
+        {"a run shorter than a slice owes for its own rate",
+         2,
+         1000,
+         {{0, 0, 0, 700, 0}, {70, 140, 0, 700, 30}}},
+        {"85 % of each period",
+         1,
+         1000,
+         {{0, 0, 0, 850, 0}, {850, 850, CpuLimiter::kPause, 1000, 150}}},
+        {"quarter-second periods unless asked",
          2,
          0,
-         {{0, 0, 2100, 0},
-          {2100, CpuLimiter::kPause, 3000, 900},
-          {3000, CpuLimiter::kResume, 5100, 0}}},
-        {"full speed never stops", 0, 1000, {{0, 0, kNever, 0}, {5000, 0, kNever, 0}}},
-        {"an unknown value runs at full speed", 3, 1000, {{0, 0, kNever, 0}}},
+         {{0, 0, 0, 175, 0}, {175, 350, CpuLimiter::kPause, 250, 75}}},
+        {"full speed never stops", 0, 1000, {{0, 0, 0, kNever, 0}, {5000, 9000, 0, kNever, 0}}},
+        {"an unknown value runs at full speed", 3, 1000, {{0, 0, 0, kNever, 0}}},
     };
     const auto t0 = Clock::time_point(std::chrono::hours(1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CpuLimiter limiter =
-            c.periodMs > 0 ? CpuLimiter(c.usage, milliseconds(c.periodMs)) : CpuLimiter(c.usage);
+        Clock::duration used{};
+        int reads = 0;
+        auto source = [&] {
+            ++reads;
+            return used;
+        };
+        CpuLimiter limiter = c.periodMs > 0 ? CpuLimiter(c.usage, source, milliseconds(c.periodMs))
+                                            : CpuLimiter(c.usage, source);
         bool stopped = false;
         for (const Wake& w : c.wakes) {
             SCOPED_TRACE(w.at);
             const auto now = t0 + milliseconds(w.at);
+            used = milliseconds(w.cpu);
             EXPECT_EQ(limiter.Step(now), w.signal);
             stopped = w.signal == 0 ? stopped : w.signal == CpuLimiter::kPause;
             EXPECT_EQ(limiter.paused(), stopped);
-            EXPECT_EQ(limiter.nextChange(), w.nextChange == kNever
-                                                ? Clock::time_point::max()
-                                                : t0 + milliseconds(w.nextChange));
-            EXPECT_EQ(limiter.Owed(now), milliseconds(w.owed));
+            if (w.nextChange == kNever) {
+                EXPECT_EQ(limiter.nextChange(), Clock::time_point::max());
+            } else {
+                EXPECT_NEAR(Ms(limiter.nextChange() - t0), w.nextChange, 0.001);
+            }
+            EXPECT_NEAR(Ms(limiter.Owed(now)), w.owed, 0.001);
+        }
+        if (!limiter.active()) {
+            EXPECT_EQ(reads, 0);  // a full-speed run never looks at the processor time
         }
     }
 }
 
-TEST(ParseFfprobeFlat, ReadsStreamsTagsAndEscapes) {
-    const std::string text =
-        "frames.frame.0.media_type=\"audio\"\n"
-        "frames.frame.1.media_type=\"video\"\n"
-        "streams.stream.0.index=0\n"
-        "streams.stream.0.codec_name=\"mjpeg\"\n"
-        "streams.stream.0.codec_type=\"video\"\n"
-        "streams.stream.0.width=300\n"
-        "streams.stream.0.disposition.attached_pic=1\n"
-        "streams.stream.1.index=1\n"
-        "streams.stream.1.codec_name=\"h264\"\n"
-        "streams.stream.1.codec_type=\"video\"\n"
-        "streams.stream.1.width=1280\n"
-        "streams.stream.1.height=720\n"
-        "streams.stream.1.avg_frame_rate=\"0/0\"\n"
-        "streams.stream.1.r_frame_rate=\"30000/1001\"\n"
-        "streams.stream.1.bit_rate=\"N/A\"\n"
-        "streams.stream.1.duration=\"12.5\"\n"
-        "streams.stream.1.disposition.attached_pic=0\n"
-        "streams.stream.1.tags.BPS=\"2500000\"\n"
-        "streams.stream.2.index=2\n"
-        "streams.stream.2.codec_name=\"ac3\"\n"
-        "streams.stream.2.codec_type=\"audio\"\n"
-        "streams.stream.2.sample_rate=\"48000\"\n"
-        "streams.stream.2.channels=6\n"
-        "streams.stream.2.bit_rate=\"448000\"\n"
-        "streams.stream.2.tags.language=\"jpn\"\n"
-        "streams.stream.2.tags.title=\"A \\\"b\\\" \\\\c \\$d\\nline\"\n"
-        "streams.stream.3.index=3\n"
-        "streams.stream.3.codec_type=\"data\"\n"
-        "streams.stream.4.index=4\n"
-        "streams.stream.4.codec_name=\"ass\"\n"
-        "streams.stream.4.codec_type=\"subtitle\"\n"
-        "streams.stream.4.tags.TITLE=\"Ünïcödé title that is longer than the field can hold\"\n"
-        "format.duration=\"N/A\"\n";
+// Readings of a group's living members; a member that is gone keeps what it had used, and a
+// new process under an old number adds to it.
+TEST(GroupCpuTotal, NeverGoesBackWhenMembersEnd) {
+    using std::chrono::nanoseconds;
+    struct Reading {
+        std::vector<ProcessCpuTime> members;
+        long long totalMs;
+    };
+    const std::vector<Reading> readings = {
+        {{}, 0},
+        {{{10, milliseconds(100)}, {11, milliseconds(30)}}, 130},
+        {{{10, milliseconds(250)}, {11, milliseconds(40)}}, 290},
+        {{{11, milliseconds(60)}}, 310},  // 10 ended
+        {{{11, milliseconds(60)}, {12, milliseconds(5)}}, 315},
+        {{{12, milliseconds(5)}, {11, milliseconds(20)}}, 335},  // 11 again, a new process
+        {{}, 335},
+    };
+    GroupCpuTotal total;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(total.Update(readings[i].members), milliseconds(readings[i].totalMs));
+    }
+}
+
+// The readings of a real group: a busy child's time grows, and stays counted once it is gone.
+TEST(GroupCpuTotal, CountsARealGroupsBusyChild) {
+    ChildProcess busy;
+    std::string error;
+    SpawnOptions options;
+    options.group = SpawnOptions::kNewGroup;
+    options.killOnDestroy = true;
+    ASSERT_TRUE(busy.Start({"sh", "-c", "while :; do :; done"}, options, &error)) << error;
+    GroupCpuTotal total;
+    std::chrono::nanoseconds seen{};
+    const auto until = Clock::now() + milliseconds(3000);
+    while (seen < milliseconds(100) && Clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(20));
+        seen = total.Update(GroupCpuTimes(busy.group()));
+    }
+    EXPECT_GE(seen, milliseconds(100));
+    EXPECT_TRUE(GroupCpuTimes(-1).empty());
+    busy.Kill();
+    EXPECT_TRUE(GroupCpuTimes(busy.group()).empty());
+    EXPECT_GE(total.Update(GroupCpuTimes(busy.group())), seen);
+}
+
+TEST(ParseFfprobeJson, ReadsStreamsTagsAndEscapes) {
+    const std::string text = R"({
+        "frames": [{"media_type": "audio"}, {"media_type": "video"}],
+        "streams": [
+            {"index": 0, "codec_name": "mjpeg", "codec_type": "video", "width": 300,
+             "disposition": {"attached_pic": 1}},
+            {"index": 1, "codec_name": "h264", "codec_type": "video", "width": 1280,
+             "height": 720, "avg_frame_rate": "0/0", "r_frame_rate": "30000/1001",
+             "bit_rate": "N/A", "duration": "12.5", "disposition": {"attached_pic": 0},
+             "tags": {"BPS": "2500000"}},
+            {"index": 2, "codec_name": "ac3", "codec_type": "audio", "sample_rate": "48000",
+             "channels": 6, "bit_rate": "448000",
+             "tags": {"language": "jpn", "title": "A \"b\" \\c $d\nline"}},
+            {"index": 3, "codec_type": "data"},
+            {"index": 4, "codec_name": "ass", "codec_type": "subtitle",
+             "tags": {"TITLE": "Ünïcödé title that is longer than the field can hold"}}
+        ],
+        "format": {"duration": "N/A"}
+    })";
     MediaFacts f;
-    ASSERT_TRUE(ParseFfprobeFlat(text, &f));
+    ASSERT_TRUE(ParseFfprobeJson(text, &f));
     EXPECT_EQ(f.decodedFrames, 2);
     EXPECT_EQ(f.videoCodec, "h264");  // the cover picture is not the video
     EXPECT_EQ(f.width, 1280);
@@ -298,7 +369,7 @@ TEST(ParseFfprobeFlat, ReadsStreamsTagsAndEscapes) {
     EXPECT_EQ(std::string(CutUtf8("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaü", 31)),
               "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 
-    EXPECT_FALSE(ParseFfprobeFlat("format.duration=\"3.0\"\n", &f));
+    EXPECT_FALSE(ParseFfprobeJson(R"({"format": {"duration": "3.0"}})", &f));
 }
 
 TEST(MakeStreamInfo, ALanguageTagThatLeavesNoLetterIsUnknown) {
@@ -317,24 +388,102 @@ TEST(MakeStreamInfo, ALanguageTagThatLeavesNoLetterIsUnknown) {
     }
 }
 
-TEST(ParseFfprobeFlat, NumbersBeyondAnIntReadAsUnknown) {
-    const std::string text =
-        "streams.stream.0.index=1e300\n"
-        "streams.stream.0.codec_type=\"video\"\n"
-        "streams.stream.0.width=99999999999\n"
-        "streams.stream.0.height=-1e20\n"
-        "streams.stream.1.codec_type=\"audio\"\n"
-        "streams.stream.1.index=2\n"
-        "streams.stream.1.sample_rate=\"4e9\"\n"
-        "streams.stream.1.channels=2\n";
+TEST(ParseFfprobeJson, NumbersBeyondAnIntReadAsUnknown) {
+    const std::string text = R"({"streams": [
+        {"index": 1e300, "codec_type": "video", "width": 99999999999, "height": -1e20},
+        {"codec_type": "audio", "index": 2, "sample_rate": "4e9", "channels": 2}]})";
     MediaFacts f;
-    ASSERT_TRUE(ParseFfprobeFlat(text, &f));
+    ASSERT_TRUE(ParseFfprobeJson(text, &f));
     EXPECT_EQ(f.width, 0);
     EXPECT_EQ(f.height, 0);
     EXPECT_EQ(f.sampleRate, 0);
     EXPECT_EQ(f.channels, 2);
     ASSERT_EQ(f.streams.size(), 1u);
     EXPECT_EQ(f.streams[0].id, 2);
+}
+
+TEST(ParseFfprobeJson, ReadsTheTurnAndTheBlockShowsTheDisplayedSize) {
+    // ffprobe states the display matrix's counterclockwise angle; a player turns the other way.
+    const struct {
+        const char* sideData;
+        int rotation, blockWidth, blockHeight;
+    } cases[] = {
+        {"", 0, 1280, 720},
+        {R"(, "side_data_list": [{"rotation": -90}])", 90, 720, 1280},
+        {R"(, "side_data_list": [{"rotation": 90}])", 270, 720, 1280},
+        {R"(, "side_data_list": [{"rotation": 180}])", 180, 1280, 720},
+        {R"(, "side_data_list": [{"rotation": -180}])", 180, 1280, 720},
+        {R"(, "side_data_list": [{}, {"rotation": "-90"}])", 90, 720, 1280},
+        {R"(, "side_data_list": [{"rotation": 1e300}])", 0, 1280, 720},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"streams": [{"codec_type": "video", "width": 1280,
+            "height": 720, "sample_aspect_ratio": "64:45", "pix_fmt": "yuv420p10le",
+            "field_order": "tt")") +
+                                 c.sideData + "}]}";
+        MediaFacts f;
+        ASSERT_TRUE(ParseFfprobeJson(text, &f)) << text;
+        EXPECT_EQ(f.rotation, c.rotation) << c.sideData;
+        EXPECT_EQ(f.width, 1280);  // the stored frame stays as it is
+        EXPECT_EQ(f.sarNum, 64);
+        EXPECT_EQ(f.sarDen, 45);
+        EXPECT_EQ(f.pixelFormat, "yuv420p10le");
+        EXPECT_TRUE(f.Interlaced());
+        EngineBlock block{};
+        FillBlock(f, block);
+        EXPECT_EQ(block.width, c.blockWidth) << c.sideData;
+        EXPECT_EQ(block.height, c.blockHeight) << c.sideData;
+    }
+    MediaFacts f;
+    ASSERT_TRUE(ParseFfprobeJson(R"({"streams": [{"codec_type": "video", "width": 64,
+        "sample_aspect_ratio": "0:1", "field_order": "unknown"}]})",
+                                 &f));
+    EXPECT_EQ(f.sarNum, 1);
+    EXPECT_EQ(f.sarDen, 1);
+    EXPECT_FALSE(f.Interlaced());
+}
+
+TEST(ParseFfprobeJson, TagsThatAreNotUtf8AreReadAsLatin1) {
+    // ffprobe copies a tag's bytes as they are; one old Latin-1 title must not lose the file.
+    const std::string text =
+        "{\"streams\": [{\"codec_type\": \"audio\", \"index\": 1, "
+        "\"tags\": {\"title\": \"Gr\xFC\xDF"
+        "e \xE2\x80\x9Cok\xE2\x80\x9D\"}}]}";
+    MediaFacts f;
+    ASSERT_TRUE(ParseFfprobeJson(text, &f));
+    ASSERT_EQ(f.streams.size(), 1u);
+    EXPECT_STREQ(f.streams[0].title, "Grüße “ok”");
+    for (const char* broken : {"", "not json", "{\"streams\": [", "[1, 2]", "{\"streams\": 5}"}) {
+        EXPECT_FALSE(ParseFfprobeJson(broken, &f)) << broken;
+    }
+}
+
+TEST(ReadPacketBitrates, FillsOnlyWhatTheContainerLeftUnknown) {
+    // Matroska and WebM state no bitrate: 10 video packets of 5,000 bytes over one second.
+    std::string packets = R"({"packets": [)";
+    for (int i = 0; i < 10; ++i) {
+        packets += R"({"stream_index": 0, "pts_time": ")" + std::to_string(i / 10.0) +
+                   R"(", "duration_time": "0.1", "size": "5000"},)";
+        packets += R"({"stream_index": 1, "pts_time": ")" + std::to_string(i / 10.0) +
+                   R"(", "duration_time": "0.1", "size": "1600"},)";
+    }
+    packets += R"({"stream_index": 0, "pts_time": "N/A", "size": "999999"}]})";
+    MediaFacts f;
+    f.hasVideo = f.hasAudio = true;
+    f.videoIndex = 0;
+    f.audioIndex = 1;
+    f.audioBitrate = 96;  // stated by the container: kept
+    ReadPacketBitrates(packets, &f);
+    EXPECT_EQ(f.videoBitrate, 400);
+    EXPECT_EQ(f.audioBitrate, 96);
+    f.audioBitrate = 0;
+    ReadPacketBitrates(packets, &f);
+    EXPECT_EQ(f.audioBitrate, 128);
+    MediaFacts none;
+    none.hasVideo = true;
+    none.videoIndex = 0;
+    ReadPacketBitrates("garbage", &none);
+    EXPECT_EQ(none.videoBitrate, 0);
 }
 
 TEST(FillBlock, WritesEveryFieldAndAtMostSixteenStreams) {
@@ -398,10 +547,12 @@ TEST(DecoderScript, FileUriCarriesOnlyHarmlessCharacters) {
     EXPECT_EQ(decoded, path);
     EXPECT_EQ(FileUri("rel/x.mkv"),
               FileUri(std::filesystem::current_path().string() + "/rel/x.mkv"));
-    // The source goes into one argument; the pipeline words stay apart.
+    // The source goes into one argument of the decoder, and never into a pipeline's text.
     const std::vector<std::string> argv = GstDecodeCommand(uri, true, false);
-    EXPECT_EQ(std::count(argv.begin(), argv.end(), "uri=" + uri), 1);
-    EXPECT_EQ(std::count(argv.begin(), argv.end(), "audioconvert"), 0);
+    EXPECT_EQ(std::count(argv.begin(), argv.end(), uri), 1);
+    EXPECT_EQ(std::count(argv.begin(), argv.end(), "--audio"), 0);
+    EXPECT_EQ(GstDecodePipeline(true, false, 1).find("audioconvert"), std::string::npos);
+    EXPECT_NE(GstDecodePipeline(false, true, 1).find("audioconvert"), std::string::npos);
 }
 
 TEST(DecoderScript, TrimsOfThePipeBecomeOutputOptions) {
@@ -422,54 +573,46 @@ TEST(DecoderScript, TrimsOfThePipeBecomeOutputOptions) {
     }
 }
 
-TEST(GstDiscoverer, ReadsTheDiscoverersReport) {
-    const std::string text =
-        "Analyzing file:///t/x.mkv\n"
-        "Done discovering file:///t/x.mkv\n"
-        "\n"
-        "Properties:\n"
-        "  Duration: 0:01:02.023000000\n"
-        "  Seekable: yes\n"
-        "  Tags: \n"
-        "      title: Ignored, Joined\n"
-        "      language code: en\n"
-        "  container #0: video/x-matroska\n"
-        "    Tags:\n"
-        "      container format: Matroska\n"
-        "    \n"
-        "    video #1: video/x-h264, level=(string)1.1, stream-format=(string)avc, "
-        "width=(int)160, height=(int)120, framerate=(fraction)25/1\n"
-        "      Tags:\n"
-        "        video codec: H264\n"
-        "        language code: und\n"
-        "      \n"
-        "      Codec:\n"
-        "        video/x-h264, level=(string)1.1\n"
-        "      Width: 160\n"
-        "      Height: 120\n"
-        "      Frame rate: 25/1\n"
-        "      Bitrate: 0\n"
-        "    audio #2: audio/mpeg, mpegversion=(int)4, framed=(boolean)true, channels=(int)2, "
-        "rate=(int)48000\n"
-        "      Tags:\n"
-        "        language code: en\n"
-        "        title: English \"main\"\n"
-        "      \n"
-        "      Language: en\n"
-        "      Channels: 2 (front-left, front-right)\n"
-        "      Sample rate: 48000\n"
-        "      Bitrate: 128000\n"
-        "    audio #3: audio/mpeg, mpegversion=(int)1, layer=(uint)3, channels=(int)1\n"
-        "      Language: <unknown>\n"
-        "      Channels: 1 (unknown layout)\n"
-        "      Sample rate: 44100\n"
-        "    subtitles #4: text/x-raw, format=(string)pango-markup\n"
-        "      Tags:\n"
-        "        language code: de\n"
-        "        title: Untertitel\n"
-        "      Language: de\n";
+TEST(DiscoveredSource, FactsComeFromTheFirstStreamsAndEveryTrack) {
+    using Type = DiscoveredStream::Type;
+    DiscoveredSource source;
+    source.duration = 62.023;
+    DiscoveredStream video;
+    video.type = Type::Video;
+    video.number = 1;
+    video.media = "video/x-h264";
+    video.fields = {{"level", "1.1"}, {"stream-format", "avc"}};
+    video.language = "und";
+    video.width = 160;
+    video.height = 120;
+    video.frameRate = 25;
+    DiscoveredStream aac;
+    aac.type = Type::Audio;
+    aac.number = 2;
+    aac.media = "audio/mpeg";
+    aac.fields = {{"mpegversion", "4"}, {"channels", "2"}, {"rate", "48000"}};
+    aac.language = "en";
+    aac.title = "English \"main\"";
+    aac.rate = 48000;
+    aac.channels = 2;
+    aac.bitrate = 128000;
+    DiscoveredStream mp3;
+    mp3.type = Type::Audio;
+    mp3.number = 3;
+    mp3.media = "audio/mpeg";
+    mp3.fields = {{"mpegversion", "1"}, {"layer", "3"}};
+    mp3.rate = 44100;
+    mp3.channels = 1;
+    DiscoveredStream subtitles;
+    subtitles.type = Type::Subtitles;
+    subtitles.number = 4;
+    subtitles.media = "text/x-raw";
+    subtitles.language = "de";
+    subtitles.title = "Untertitel";
+    source.streams = {video, aac, mp3, subtitles};
+
     MediaFacts f;
-    ASSERT_TRUE(ParseDiscovererOutput(text, &f));
+    ASSERT_TRUE(FactsFromDiscovery(source, &f));
     EXPECT_NEAR(f.duration, 62.023, 1e-6);
     EXPECT_EQ(f.videoCodec, "h264");
     EXPECT_EQ(f.width, 160);
@@ -488,30 +631,30 @@ TEST(GstDiscoverer, ReadsTheDiscoverersReport) {
     EXPECT_EQ(f.streams[2].kind, StreamInfo::kSubtitle);
     EXPECT_STREQ(f.streams[2].language, "ger");
 
-    EXPECT_FALSE(ParseDiscovererOutput(
-        "Analyzing file:///t/r.bin\nDone discovering file:///t/r.bin\n"
-        "An error was encountered while discovering the file\n Could not determine type of "
-        "stream.\n",
-        &f));
+    // What the discoverer could not type holds no stream.
+    EXPECT_FALSE(FactsFromDiscovery(DiscoveredSource{}, &f));
 }
 
-TEST(GstDiscoverer, CodecNamesAndLanguages) {
-    const std::pair<const char*, const char*> codecs[] = {
-        {"video/x-h264, stream-format=(string)avc", "h264"},
-        {"video/mpeg, mpegversion=(int)2, systemstream=(boolean)false", "mpeg2video"},
-        {"video/mpeg, mpegversion=(int)4", "mpeg4"},
-        {"audio/mpeg, mpegversion=(int)1, layer=(int)3", "mp3"},
-        {"audio/mpeg, mpegversion=(int)1, layer=(int)2", "mp2"},
-        {"audio/mpeg, mpegversion=(int)2", "aac"},
-        {"video/x-wmv, wmvversion=(int)3, format=(string)WVC1", "vc1"},
-        {"video/x-wmv, wmvversion=(int)2", "wmv2"},
-        {"audio/x-wma, wmaversion=(int)2", "wmav2"},
-        {"video/x-msmpeg, msmpegversion=(int)43", "msmpeg4v3"},
-        {"audio/x-raw, format=(string)S16LE", "pcm_s16le"},
-        {"audio/x-ac3", "ac3"},
-        {"video/x-something-new", "something-new"}};
-    for (const auto& [caps, name] : codecs) {
-        EXPECT_EQ(CodecNameFromCaps(caps), name) << caps;
+TEST(DiscoveredSource, CodecNamesAndLanguages) {
+    const struct {
+        const char* media;
+        std::map<std::string, std::string, std::less<>> fields;
+        const char* name;
+    } codecs[] = {{"video/x-h264", {{"stream-format", "avc"}}, "h264"},
+                  {"video/mpeg", {{"mpegversion", "2"}, {"systemstream", "false"}}, "mpeg2video"},
+                  {"video/mpeg", {{"mpegversion", "4"}}, "mpeg4"},
+                  {"audio/mpeg", {{"mpegversion", "1"}, {"layer", "3"}}, "mp3"},
+                  {"audio/mpeg", {{"mpegversion", "1"}, {"layer", "2"}}, "mp2"},
+                  {"audio/mpeg", {{"mpegversion", "2"}}, "aac"},
+                  {"video/x-wmv", {{"wmvversion", "3"}, {"format", "WVC1"}}, "vc1"},
+                  {"video/x-wmv", {{"wmvversion", "2"}}, "wmv2"},
+                  {"audio/x-wma", {{"wmaversion", "2"}}, "wmav2"},
+                  {"video/x-msmpeg", {{"msmpegversion", "43"}}, "msmpeg4v3"},
+                  {"audio/x-raw", {{"format", "S16LE"}}, "pcm_s16le"},
+                  {"audio/x-ac3", {}, "ac3"},
+                  {"video/x-something-new", {}, "something-new"}};
+    for (const auto& c : codecs) {
+        EXPECT_EQ(CodecNameOf(c.media, c.fields), c.name) << c.media;
     }
     const std::pair<const char*, const char*> languages[] = {
         {"en", "eng"},    {"de", "ger"},  {"fr", "fre"}, {"zh", "chi"},
@@ -663,3 +806,43 @@ TEST_F(ConversionRunTest, EncoderFailureGivesItsLastErrorLines) {
 }
 
 }  // namespace
+
+TEST(GstMedia, DiscoversAndDecodesWhatAPipelineWordCannotReach) {
+    EnsureEngineSandbox();  // GStreamer's registry and cache stay in the test's folder
+    ASSERT_EQ(MissingGstElements(), "");
+    TempDir dir;
+    // Words of a pipeline description in the name: the address never enters one.
+    const std::string clip = dir / "a ! fakesink name=d \"q\" ü.mkv";
+    MakeClip(clip, 1);
+    const std::string uri = FileUri(clip);
+    DiscoveredSource source;
+    std::string error;
+    ASSERT_EQ(DiscoverSource(uri, 20000, nullptr, &source, &error), ProbeOutcome::Ok) << error;
+    MediaFacts facts;
+    ASSERT_TRUE(FactsFromDiscovery(source, &facts));
+    EXPECT_TRUE(facts.hasVideo);
+    EXPECT_GT(facts.duration, 0.5);
+    EXPECT_EQ(PlayGstPipeline(GstCheckPipeline(facts.hasVideo, facts.hasAudio), uri, 30000, nullptr,
+                              &error),
+              ProbeOutcome::Ok)
+        << error;
+
+    EXPECT_EQ(DiscoverSource(
+                  uri, 20000, [] { return true; }, &source, &error),
+              ProbeOutcome::Stopped);
+    EXPECT_EQ(PlayGstPipeline(
+                  GstCheckPipeline(true, false), uri, 30000, [] { return true; }, &error),
+              ProbeOutcome::Stopped);
+
+    const std::string noise = dir / "noise.mkv";
+    WriteFile(noise, std::string(4096, '\x5a'));
+    error.clear();
+    EXPECT_EQ(DiscoverSource(FileUri(noise), 20000, nullptr, &source, &error),
+              ProbeOutcome::Failed);
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_EQ(
+        PlayGstPipeline(GstCheckPipeline(true, false), FileUri(noise), 30000, nullptr, &error),
+        ProbeOutcome::Failed);
+    EXPECT_FALSE(error.empty());
+}

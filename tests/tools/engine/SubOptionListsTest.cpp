@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "ArgumentsTestSupport.h"
 #include "EngineArguments.h"
 #include "FfmpegCommand.h"
 
 namespace {
-
-using Args = std::vector<std::string>;
 
 // The error for one option and its sub-option list, "" when the run is accepted.
 std::string ErrorFor(const std::string& option, const std::string& list) {
@@ -49,6 +48,16 @@ TEST(SubOptionLists, NegationIgnoredKeysAndOwnMessages) {
         {"-lameopts", "nofast", "unknown -lameopts sub-option: nofast"},
         {"-lameopts", "cbr=1", "bad value for -lameopts cbr: 1"},
         {"-lameopts", "preset=321", "bad value for -lameopts preset: 321"},
+        {"-lameopts", "br=1024:mode=3:lowpassfreq=0", ""},
+        {"-lameopts", "br=1025", "bad value for -lameopts br: 1025"},
+        {"-lameopts", "mode=-1", "bad value for -lameopts mode: -1"},
+        {"-lameopts", "lowpassfreq=-1", "bad value for -lameopts lowpassfreq: -1"},
+        {"-lameopts", "lowpassfreq", "bad value for -lameopts lowpassfreq: "},
+        {"-faacopts", "br=0", "bad value for -faacopts br: 0"},
+        {"-mpegopts", "muxrate=0", "bad value for -mpegopts muxrate: 0"},
+        {"-mpegopts", "muxrate=+9:vaspect=16/9", ""},
+        {"-mpegopts", "vaspect=wide", "bad value for -mpegopts vaspect: wide"},
+        {"-xvidencopts", "aspect", "bad value for -xvidencopts aspect: "},
         {"-faacopts", "tns:raw=1:mpeg=4", ""},
         {"-faacopts", "mpeg=3", "bad value for -faacopts mpeg: 3"},
         {"-faacopts", "notns", "unknown -faacopts sub-option: notns"},
@@ -68,25 +77,13 @@ TEST(SubOptionLists, NegationIgnoredKeysAndOwnMessages) {
 
 // A negated key read by rule takes its opposite value; a later setting replaces an earlier one.
 TEST(SubOptionLists, NegatedAndRepeatedKeys) {
-    EngineRequest r;
-    std::string error;
-    ASSERT_TRUE(ParseEngineArguments(
-        {"in.avi", "-ovc", "x264", "-x264encopts", "cabac:nocabac:ref=2:frameref=4:global_header",
-         "-lavcopts", "trell:notrell", "-o", "o.mkv"},
-        &r, &error))
-        << error;
-    const Args cmd = BuildFfmpegCommand(r, {}, "/t/o.mkv");
-    const auto value = [&](const std::string& option) {
-        for (std::size_t i = 0; i + 1 < cmd.size(); ++i) {
-            if (cmd[i] == option) {
-                return cmd[i + 1];
-            }
-        }
-        return std::string("<absent>");
-    };
-    EXPECT_EQ(value("-x264-params"), "cabac=0:ref=4");
-    EXPECT_EQ(value("-flags"), "+global_header");
-    EXPECT_EQ(value("-trellis"), "<absent>");  // lavc settings do not reach x264
+    const Args cmd = BuildFfmpegCommand(MustParse({"in.avi", "-ovc", "x264", "-x264encopts",
+                                                   "cabac:nocabac:ref=2:frameref=4:global_header",
+                                                   "-lavcopts", "trell:notrell", "-o", "o.mkv"}),
+                                        {}, "/t/o.mkv");
+    EXPECT_EQ(ValueOf(cmd, "-x264-params"), "cabac=0:ref=4");
+    EXPECT_EQ(ValueOf(cmd, "-flags"), "+global_header");
+    EXPECT_EQ(ValueOf(cmd, "-trellis"), "<absent>");  // lavc settings do not reach x264
 }
 
 }  // namespace

@@ -48,6 +48,38 @@ TEST(VcdImageOutputTest, VcdxbuildLinesAreReadForProgressAndErrors) {
     }
 }
 
+// File names are bytes: raw bytes and references below 256 come back as those bytes, others as
+// UTF-8; what is not one of vcdxbuild's elements (a broken line, a document type that would
+// grow the text) is shown as the plain line it is.
+TEST(VcdImageOutputTest, LinesAreReadAsXmlWithFileNamesAsBytes) {
+    const struct {
+        std::string line;
+        Kind kind;
+        std::string text;
+    } cases[] = {
+        {"<log level=\"error\">caf\xE9 &#233; &#x2603; M\xC3\xBAsica</log>", Kind::Log,
+         "caf\xE9 \xE9 \xE2\x98\x83 M\xC3\xBAsica"},
+        {"<log level=\"warning\">a <b>bold</b> &lt;word&gt;</log>", Kind::Log, "a bold <word>"},
+        {"<progress operation=\"scan\" id=\"seq_0\" position=\"5\"", Kind::Other,
+         "<progress operation=\"scan\" id=\"seq_0\" position=\"5\""},
+        {"<!DOCTYPE l [<!ENTITY a \"aaaaaaaa\">]><log level=\"error\">&a;&a;</log>", Kind::Other,
+         "<!DOCTYPE l [<!ENTITY a \"aaaaaaaa\">]><log level=\"error\">&a;&a;</log>"},
+        {"<log level=\"error\">one</log><log>two</log>", Kind::Other,
+         "<log level=\"error\">one</log><log>two</log>"},
+        {"<other x=\"1\"/>", Kind::Other, "<other x=\"1\"/>"},
+    };
+    for (const auto& c : cases) {
+        const VcdxbuildLine line = ParseVcdxbuildLine(c.line);
+        EXPECT_EQ(line.kind, c.kind) << c.line;
+        EXPECT_EQ(line.text, c.text) << c.line;
+    }
+    const VcdxbuildLine id = ParseVcdxbuildLine(
+        "<progress operation=\"scan\" id=\"seq_\xE9&#200;\" position=\"1\" "
+        "size=\"2\"/>");
+    EXPECT_EQ(id.kind, Kind::Scan);
+    EXPECT_EQ(id.id, "seq_\xE9\xC8");
+}
+
 TEST(VcdImageOutputTest, ScanningCountsOverAllItemsAndWritingStopsAtAHundred) {
     ScanProgress scan({100, 300});
     EXPECT_EQ(scan.Percent("seq_0_movie", 0, 100), 0);
@@ -84,8 +116,9 @@ TEST(VcdImageOutputTest, ScanningCountsOverAllItemsAndWritingStopsAtAHundred) {
 TEST(VcdImageOutputTest, TheDescriptionsSourcesReadBackAsTheWriterWasGiven) {
     CVideoCDXml xml;
     // A name may hold what ends an element, or what begins one.
-    xml.m_items = {"/v/Tom & Jerry/001.mpg", "/v/caf\xE9/002.mpg", "/v/M\xC3\xBAsica/003.mpg",
-                   "/v/\"<q>\"/004.mpg", "/v/a>b/005.mpg", "/v/<sequence-item id='x'/>/006.mpg"};
+    xml.m_items = {"/v/Tom & Jerry/001.mpg",   "/v/caf\xE9/002.mpg",
+                   "/v/M\xC3\xBAsica/003.mpg", "/v/\"<q>\"/004.mpg",
+                   "/v/a>b/005.mpg",           "/v/<sequence-item id='x'/>/006.mpg"};
     TempDir temp;
     ASSERT_EQ(xml.WriteDescription(temp / "vcd.xml"), 0);
     EXPECT_EQ(DescriptionSources(ReadFile(temp / "vcd.xml")), xml.m_items);

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/AppNames.h"
-#include "app/Edition.h"
+#include "AppNames.h"
+#include "Edition.h"
 #include "identity/ZorAdo.h"
 
-// The edition the identity library names; called once by each way of starting the program.
+// The edition the identity library names; called once by each way of starting the program,
+// which links the library (the rest of the logic never asks it).
 inline Edition ReadIdentityEdition() {
     Edition e;
     e.appName = zorado_app_name();

@@ -1,0 +1,81 @@
+#include "platform/ProcessTimes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Reads /proc/<pid>/stat; false when the process is gone or the text is not as expected.
+bool ReadStat(const char* pid, int* group, long long* ticks) {
+    const std::string path = std::string("/proc/") + pid + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char text[1024];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) {
+        return false;
+    }
+    text[n] = '\0';
+    // The command name may hold spaces and parentheses: the fields start after the last ')'.
+    const char* p = std::strrchr(text, ')');
+    if (p == nullptr) {
+        return false;
+    }
+    ++p;
+    // Fields after the name: state, ppid, pgrp, ... utime is the 12th, then stime, cutime, cstime.
+    long long fields[15] = {};
+    for (int i = 0; i < 15; ++i) {
+        while (*p == ' ') {
+            ++p;
+        }
+        if (*p == '\0') {
+            return false;
+        }
+        char* end = nullptr;
+        fields[i] = i == 0 ? 0 : std::strtoll(p, &end, 10);
+        while (*p != ' ' && *p != '\0') {
+            ++p;
+        }
+    }
+    *group = static_cast<int>(fields[2]);
+    *ticks = fields[11] + fields[12] + fields[13] + fields[14];
+    return true;
+}
+
+}  // namespace
+
+std::vector<ProcessCpuTime> GroupCpuTimes(int group) {
+    std::vector<ProcessCpuTime> times;
+    if (group <= 0) {
+        return times;
+    }
+    static const long tick = ::sysconf(_SC_CLK_TCK);
+    if (tick <= 0) {
+        return times;
+    }
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return times;
+    }
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
+            continue;
+        }
+        int member = 0;
+        long long ticks = 0;
+        if (ReadStat(entry->d_name, &member, &ticks) && member == group) {
+            times.push_back({std::atoi(entry->d_name),
+                             std::chrono::nanoseconds(ticks * (1000000000LL / tick))});
+        }
+    }
+    ::closedir(proc);
+    return times;
+}
