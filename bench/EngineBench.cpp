@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,6 +256,7 @@ int main() {
         std::printf("cpuUsage %d: CPU share %.3f (target %.2f +- 0.05), rounds %.3f to %.3f\n",
                     l.usage, Median(l.share), l.promise, sLow, sHigh);
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "AppNames.h"
 
+#include "SettingsLocation.h"
 #include "platform/IniFile.h"
+#include "platform/PathUtils.h"
 
 std::string MakeBlockName(std::string_view appName) {
     // Blanks become '_' as the tools have always been told; '_' and '%' themselves, and every
@@ -35,4 +37,15 @@ AppNames ReadAppNames(const std::string& appIniPath) {
 
 int JoinerEditionOf(std::string_view identityAppName) {
     return identityAppName.find("Dizid Odarez") != std::string_view::npos ? 1 : 0;
+}
+
+std::string AppIniPath(const std::string& programFolder) {
+    const std::string marker = programFolder + kPackageMarkerName;
+    if (FileExists(marker) == 1) {
+        const std::string named = ReadIniString(marker, "package", "AppIni", "", 1024);
+        if (!named.empty() && named[0] == '/' && FileExists(named) == 1) {
+            return named;
+        }
+    }
+    return programFolder + "app.ini";
 }

@@ -19,5 +19,9 @@ AppNames ReadAppNames(const std::string& appIniPath);
 // different block names, and each is one bare word on a command line.
 std::string MakeBlockName(std::string_view appName);
 
+// The app.ini the program reads: the one the package's marker names (in /etc, an admin's edit
+// kept by the package) when it exists, else the one in the program folder (ending in '/').
+std::string AppIniPath(const std::string& programFolder);
+
 // 1 when the identity's application name is the joiner edition's, else 0.
 int JoinerEditionOf(std::string_view identityAppName);

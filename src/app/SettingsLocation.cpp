@@ -5,6 +5,9 @@
 
 SettingsLocation ChooseSettingsLocation(const std::string& besidePath, const std::string& userPath,
                                         const SettingsFacts& facts) {
+    if (facts.installed) {
+        return {facts.besideExists && !facts.userFileExists ? besidePath : userPath, userPath};
+    }
     if (facts.besideExists) {
         if (facts.besideWritable) {
             return {besidePath, besidePath};
@@ -38,5 +41,7 @@ SettingsLocation FindSettingsLocation(const std::string& programFolder,
     facts.besideWritable = facts.besideExists && IsWritable(beside) == 1;
     facts.folderWritable = IsWritable(programFolder) == 1;
     facts.userFileExists = FileExists(user) == 1;
+    facts.installed = FileExists(programFolder + kPackageMarkerName) == 1 ||
+                      (FolderExists(programFolder) == 1 && IsOwnedByUser(programFolder) != 1);
     return ChooseSettingsLocation(beside, user, facts);
 }

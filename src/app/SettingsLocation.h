@@ -15,11 +15,18 @@ struct SettingsFacts {
     bool besideWritable = false;
     bool folderWritable = false;
     bool userFileExists = false;
+    // The program folder is a package's (it holds kPackageMarkerName) or another user's: it is
+    // never written, whoever runs the program, root included.
+    bool installed = false;
 };
+
+// Installed by the package into its program folder; a portable folder has none.
+inline constexpr const char* kPackageMarkerName = "package-owned";
 
 // A file beside the program that exists is read, and saved to when writable. A read-only one is
 // read until the user has settings of their own, which win from then on (saves go there, and
-// reading the read-only file again would lose them).
+// reading the read-only file again would lose them). An installed program folder's file is read
+// the same way but never saved to.
 SettingsLocation ChooseSettingsLocation(const std::string& besidePath, const std::string& userPath,
                                         const SettingsFacts& facts);
 

@@ -18,13 +18,13 @@
 #include "profiles/SettingsStore.h"
 
 int RunStartup(const StartupEnvironment& env, AppGlobals& globals, std::ostream& out) {
-    const AppNames names = ReadAppNames(env.programFolder + "app.ini");
+    const AppNames names = ReadAppNames(AppIniPath(env.programFolder));
     globals.appName = names.appName;
     globals.appTitle = names.appTitle;
     globals.blockName = names.blockName;
 
     InstanceLock lock;
-    switch (lock.Acquire(globals.appName)) {
+    switch (env.singleInstance ? lock.Acquire(globals.appName) : InstanceLock::Result::Acquired) {
         case InstanceLock::Result::HeldElsewhere:
             if (!env.files.empty() &&
                 HandOverFiles(globals.appName, env.files, kHandOverTimeoutMs)) {

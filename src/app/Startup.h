@@ -19,6 +19,9 @@ struct StartupEnvironment {
     // Absolute paths and URLs; a second start hands them to the running window instead of
     // refusing.
     std::vector<std::string> files{};
+    // False for a run that keeps out of the window's way (the batch mode, with a block and port
+    // of its own): it neither takes nor is refused by the single-instance lock.
+    bool singleInstance = true;
 };
 
 // The start-up sequence: names from app.ini, the single-instance refusal (or the hand-over of

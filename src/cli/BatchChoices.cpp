@@ -77,7 +77,9 @@ bool PickCustomSize(const ProfileRecord& p, const std::string& text, ProfileChoi
     return true;
 }
 
-std::string GroupOf(const std::string& shortname) {
+}  // namespace
+
+std::string ProfileGroupOf(const std::string& shortname) {
     for (const FormatGroup& g : kFormatGroups) {
         if (HasClass(shortname, g.prefix)) {
             return std::string(g.label);
@@ -85,8 +87,6 @@ std::string GroupOf(const std::string& shortname) {
     }
     return "";
 }
-
-}  // namespace
 
 bool SameTextNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) {
@@ -116,7 +116,8 @@ int FindProfile(const ProfileTable& profiles, const std::string& name) {
 std::string ProfileListText(const ProfileTable& profiles) {
     std::string text;
     for (const ProfileRecord& p : profiles.records) {
-        text += p.profile_shortname + "\t" + p.name + "\t" + GroupOf(p.profile_shortname) + "\n";
+        text +=
+            p.profile_shortname + "\t" + p.name + "\t" + ProfileGroupOf(p.profile_shortname) + "\n";
     }
     return text;
 }

@@ -12,6 +12,9 @@ bool SameTextNoCase(const std::string& a, const std::string& b);
 // The profile with this short name or full name (compared without case); -1 when none.
 int FindProfile(const ProfileTable& profiles, const std::string& name);
 
+// The device group the profile's list shows it under ("Generic", "VCD SVCD DVD", ...).
+std::string ProfileGroupOf(const std::string& shortname);
+
 // One line per profile in table order: short name, full name and device group, split by tabs.
 std::string ProfileListText(const ProfileTable& profiles);
 

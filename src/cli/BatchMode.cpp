@@ -1,14 +1,20 @@
 #include "BatchMode.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
+#include <system_error>
 
 #include "BatchChoices.h"
 #include "BatchOptions.h"
 #include "ConsoleBatchWindow.h"
 #include "ConsolePrompter.h"
 #include "ConsolePump.h"
+#include "JsonReport.h"
+#include "SourceArguments.h"
 #include "app/AppNames.h"
 #include "app/IdentityEdition.h"
 #include "app/Startup.h"
@@ -17,6 +23,7 @@
 #include "platform/Process.h"
 #include "platform/RegularFile.h"
 #include "platform/SharedMemory.h"
+#include "platform/Terminal.h"
 #include "profiles/ProfileDatabase.h"
 #include "services/ConverterServices.h"
 #include "sources/OutputFolder.h"
@@ -25,8 +32,15 @@
 
 namespace {
 
-std::string Absolute(const std::string& path) {
-    return std::filesystem::absolute(path).lexically_normal().string();
+// Empty, with the reason in *error, when the path cannot be made absolute (no current folder).
+std::string Absolute(const std::string& path, std::string* error) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec || path.empty()) {
+        *error = path + ": " + (path.empty() ? std::string("an empty path") : ec.message());
+        return {};
+    }
+    return absolute.lexically_normal().string();
 }
 
 // What every source gets besides its own media facts.
@@ -64,13 +78,23 @@ int ReadSubtitleOptions(const BatchOptions& o, const Edition& edition,
         *error = "this edition burns in no subtitles (--subtitle)";
         return kBatchUsage;
     }
-    s.subtitleFile = Absolute(*o.subtitleFile);
-    if (!FileExists(s.subtitleFile)) {
-        *error = "--subtitle: no file " + s.subtitleFile;
+    s.subtitleFile = Absolute(*o.subtitleFile, error);
+    if (s.subtitleFile.empty()) {
+        *error = "--subtitle: " + *error;
+        return kBatchUsage;
+    }
+    std::error_code ec;
+    (void)std::filesystem::status(s.subtitleFile, ec);
+    if (ec) {
+        *error = "--subtitle: no file " + s.subtitleFile + " (" + ec.message() + ")";
         return kBatchUsage;
     }
     if (const std::string why = RegularFileRefusal(s.subtitleFile); !why.empty()) {
         *error = "--subtitle: " + why;
+        return kBatchUsage;
+    }
+    if (!std::ifstream(s.subtitleFile)) {
+        *error = "--subtitle: " + s.subtitleFile + " cannot be read";
         return kBatchUsage;
     }
     s.charset = ProposeSubtitleCharset();
@@ -99,6 +123,7 @@ int ReadSubtitleOptions(const BatchOptions& o, const Edition& edition,
     s.font = FindSubtitleFont(s.charset, windowsFolder);
     if (s.font.fontFile.empty()) {
         prompter.Show(kFontLoadFailed, title, Prompter::Buttons::Ok, Prompter::Icon::None);
+        *error = MissingFontText(s.charset, windowsFolder);
         return kBatchFailed;
     }
     return 0;
@@ -106,14 +131,16 @@ int ReadSubtitleOptions(const BatchOptions& o, const Edition& edition,
 
 // The range and the subtitle every source gets; false after a message when the range does not
 // fit the source.
-bool ApplySourceOptions(const SourceOptions& s, SourceItem& item, std::ostream& err) {
+bool ApplySourceOptions(const SourceOptions& s, SourceItem& item, std::ostream& err,
+                        std::string* reason) {
     if (s.start || s.end) {
         const int64_t duration = item.duration;
         const int64_t start = s.start.value_or(0);
         const int64_t end = std::min<int64_t>(s.end.value_or(duration), duration);
         if (start >= end) {
-            err << item.path << ": nothing of it lies between --start and --end (it lasts "
-                << FormatDuration(static_cast<double>(duration)) << ")\n";
+            *reason = "nothing of it lies between --start and --end (it lasts " +
+                      FormatDuration(static_cast<double>(duration)) + ")";
+            err << item.path << ": " << *reason << "\n";
             return false;
         }
         item.startTime = static_cast<int32_t>(start);
@@ -129,8 +156,9 @@ bool ApplySourceOptions(const SourceOptions& s, SourceItem& item, std::ostream& 
     return true;
 }
 
-int ListProfiles(const std::string& programFolder, std::ostream& out, std::ostream& err) {
-    const AppNames names = ReadAppNames(programFolder + "app.ini");
+int ListProfiles(const std::string& programFolder, bool json, std::ostream& out,
+                 std::ostream& err) {
+    const AppNames names = ReadAppNames(AppIniPath(programFolder));
     const InstanceTempFolder temp(names.appName);
     ProfileTable profiles;
     std::string error;
@@ -143,34 +171,74 @@ int ListProfiles(const std::string& programFolder, std::ostream& out, std::ostre
         err << error << std::flush;
         return kBatchFailed;
     }
-    out << ProfileListText(profiles) << std::flush;
+    out << (json ? JsonReport::Profiles(profiles) : ProfileListText(profiles)) << std::flush;
     return 0;
 }
 
 class BatchRun {
 public:
     BatchRun(const BatchOptions& o, Edition edition, std::string programFolder,
-             std::string programName, std::ostream& out, std::ostream& err, Prompter& prompter)
+             std::string programName, std::ostream& out, std::ostream& err,
+             ConsolePrompter& prompter, ConsoleStyle style)
         : o_(o),
           edition_(std::move(edition)),
           programFolder_(std::move(programFolder)),
           programName_(std::move(programName)),
           out_(out),
           err_(err),
-          prompter_(prompter) {}
+          prompter_(prompter),
+          style_(style) {}
 
     int Run(AppGlobals& g);
 
 private:
     int Settle(AppGlobals& g, SourceOptions& sources);
+    // The sources as given, folders and lists read; false after a message when a list cannot
+    // be read.
+    bool GatherSources(std::vector<SourceArguments::Source>& sources);
 
     const BatchOptions& o_;
     const Edition edition_;
     std::string programFolder_, programName_;
     std::ostream& out_;
     std::ostream& err_;
-    Prompter& prompter_;
+    ConsolePrompter& prompter_;
+    ConsoleStyle style_;
 };
+
+bool BatchRun::GatherSources(std::vector<SourceArguments::Source>& sources) {
+    SourceArguments arguments(SourceArguments::ExtensionsOfFilter(edition_.filter), o_.recursive);
+    for (const std::string& file : o_.files) {
+        arguments.Add(file);
+    }
+    if (o_.filesFrom) {
+        std::vector<std::string> listed;
+        if (*o_.filesFrom == "-") {
+            listed = SourceArguments::ReadPathList(std::cin, o_.nulSeparated);
+        } else {
+            std::error_code ec;
+            if (std::filesystem::is_directory(*o_.filesFrom, ec)) {
+                err_ << programName_ << ": --files-from: " << *o_.filesFrom
+                     << " is a folder, not a list of paths\n";
+                return false;
+            }
+            std::ifstream in(*o_.filesFrom, std::ios::binary);
+            if (!in) {
+                const std::string reason =
+                    std::filesystem::exists(*o_.filesFrom, ec) ? "cannot be read" : "no such file";
+                err_ << programName_ << ": --files-from: " << *o_.filesFrom << ": " << reason
+                     << "\n";
+                return false;
+            }
+            listed = SourceArguments::ReadPathList(in, o_.nulSeparated);
+        }
+        for (const std::string& file : listed) {
+            arguments.Add(file);
+        }
+    }
+    sources = arguments.sources();
+    return true;
+}
 
 int BatchRun::Settle(AppGlobals& g, SourceOptions& sources) {
     std::string error;
@@ -178,11 +246,14 @@ int BatchRun::Settle(AppGlobals& g, SourceOptions& sources) {
     if (!ApplyBatchChoices(o_, g.profiles, g.settings, g.choices, &error)) {
         code = kBatchUsage;
     } else if (o_.outputFolder) {
-        std::string folder = Absolute(*o_.outputFolder);
+        std::string folder = Absolute(*o_.outputFolder, &error);
         while (folder.size() > 1 && folder.back() == '/') {
             folder.pop_back();
         }
-        if (CheckFolderPath(folder, true) == 1) {
+        if (folder.empty()) {
+            error = "--output: " + error;
+            code = kBatchUsage;
+        } else if (CheckFolderPath(folder, true) == 1) {
             error = "--output: " + folder + " is no folder path that can be used";
             code = kBatchUsage;
         }
@@ -206,6 +277,17 @@ int BatchRun::Run(AppGlobals& g) {
     if (const int code = Settle(g, sources); code != 0) {
         return code;
     }
+    std::vector<SourceArguments::Source> given;
+    if (!GatherSources(given)) {
+        return kBatchUsage;
+    }
+    if (given.empty()) {
+        err_ << programName_ << ": no source files given (--files-from read none)\n";
+        return kBatchUsage;
+    }
+    // A block and a port of this run's own, so that the window (or another batch) can run
+    // beside it. MakeBlockName writes upper-case digits after '%', so no name meets this one.
+    g.blockName += "%batch" + std::to_string(CurrentProcessId());
     SharedMemory memory;
     if (!memory.Create(g.blockName, EngineBlock::kSize)) {
         err_ << programName_ << ": " << memory.error() << "\n";
@@ -218,8 +300,8 @@ int BatchRun::Run(AppGlobals& g) {
         err_ << "warning: no message port; progress is not shown\n";
     }
     const SystemFileSystems fileSystems;
-    ConsoleBatchWindow window(g, prompter_, out_, fileSystems, &err_);
     SteadyTickClock clock;
+    ConsoleBatchWindow window(g, prompter_, out_, fileSystems, style_, &clock, &err_);
     ConversionBatch* batch = nullptr;
     ConsolePump pump(port, block, [&](int stage, int progress) {
         if (batch != nullptr) {
@@ -236,23 +318,42 @@ int BatchRun::Run(AppGlobals& g) {
     a.pump = &pump;
     a.window = &window;
     a.clock = &clock;
+    std::string notAdded;  // why the source just probed was not added, when it was not
     a.appendSource = [&](const SourceItem& found) {
         SourceItem item = found;
-        if (ApplySourceOptions(sources, item, err_)) {
+        if (ApplySourceOptions(sources, item, err_, &notAdded)) {
             window.Append(item);
         }
     };
     ConverterServices services(g, edition_, std::move(setup), std::move(a));
     MediaProbe& probe = services.probe();
-    for (const std::string& file : o_.files) {
+    int refused = 0;
+    const int count = static_cast<int>(given.size());
+    for (int i = 0; i < count; ++i) {
         if (StopRequested()) {
             return kBatchStopped;
         }
-        probe.ProbeSource(Absolute(file), g.settings.DecodeEngine);
+        const SourceArguments::Source& source = given[static_cast<std::size_t>(i)];
+        window.ShowChecking(i + 1, count);
+        if (!source.problem.empty()) {
+            err_ << programName_ << ": " << source.path << ": " << source.problem << "\n";
+            window.ShowRefused(source.path, source.problem);
+            ++refused;
+            continue;
+        }
+        const int rows = window.RowCount();
+        notAdded.clear();
+        prompter_.ForgetLastMessage();
+        probe.ProbeSource(source.path, g.settings.DecodeEngine);
+        if (window.RowCount() == rows) {
+            // The probe (or the range check) said why.
+            window.ShowRefused(source.path, notAdded.empty() ? prompter_.lastMessage() : notAdded);
+            ++refused;
+        }
     }
     // Each refusal was shown as it happened; the batch goes on with the others.
-    const int refused = static_cast<int>(o_.files.size()) - window.RowCount();
     if (window.RowCount() == 0) {
+        window.ShowSummary(refused, StopRequested());
         return StopRequested() ? kBatchStopped : kBatchFailed;
     }
 
@@ -260,38 +361,74 @@ int BatchRun::Run(AppGlobals& g) {
     batch = &conversion;
     conversion.RunBatch();
     batch = nullptr;
+    window.ShowSummary(refused, StopRequested());
     if (StopRequested()) {
         return kBatchStopped;
     }
     return refused == 0 && window.AllSucceeded(block->status) ? 0 : kBatchFailed;
 }
 
+ConsoleStyle StyleFor(const BatchOptions& o, const std::ostream& out) {
+    ConsoleStyle style;
+    if (o.json) {
+        style.kind = ConsoleStyle::Kind::Json;
+    } else if (o.quiet) {
+        style.kind = ConsoleStyle::Kind::Quiet;
+    } else if (&out == &std::cout && IsTerminal(StandardStream::Output)) {
+        style.kind = ConsoleStyle::Kind::Terminal;
+        style.columns = static_cast<std::size_t>(TerminalColumns(StandardStream::Output));
+    }
+    return style;
+}
+
+int RunParsed(const BatchParse& parsed, const std::string& programFolder,
+              const std::string& programName, std::ostream& out, std::ostream& err) {
+    if (!parsed.ok) {
+        err << programName << ": " << parsed.error << "\n" << UsageHint(programName);
+        return kBatchUsage;
+    }
+    const BatchOptions& o = parsed.options;
+    switch (o.mode) {
+        case BatchOptions::Mode::Help:
+            out << BatchUsageText(programName);
+            return 0;
+        case BatchOptions::Mode::ProgramHelp:
+            out << ProgramUsageText(programName);
+            return 0;
+        case BatchOptions::Mode::Version:
+            out << VersionText(programName);
+            return 0;
+        case BatchOptions::Mode::ListProfiles:
+            return ListProfiles(programFolder, o.json, out, err);
+        case BatchOptions::Mode::Window:
+            err << programName << ": --batch is missing\n" << UsageHint(programName);
+            return kBatchUsage;
+        case BatchOptions::Mode::Batch:
+            break;
+    }
+    InstallStopRequest();
+    ConsolePrompter prompter(err);
+    BatchRun run(o, ReadIdentityEdition(), programFolder, programName, out, err, prompter,
+                 StyleFor(o, out));
+    int code = kBatchFailed;  // stays so when start-up ends before the batch
+    StartupEnvironment env;
+    env.programFolder = programFolder;
+    env.prompter = &prompter;
+    env.singleInstance = false;
+    env.runMainWindow = [&](AppGlobals& globals) { code = run.Run(globals); };
+    const int startup = RunStartup(env, AppGlobals::Get(), err);
+    return startup != 0 ? startup : code;
+}
+
 }  // namespace
 
 int RunConsoleCommand(const std::vector<std::string>& args, const std::string& programFolder,
                       const std::string& programName, std::ostream& out, std::ostream& err) {
-    const BatchParse parsed = ParseBatchOptions(args);
-    if (!parsed.ok) {
-        err << programName << ": " << parsed.error << "\nTry: " << programName
-            << " --batch --help\n";
-        return kBatchUsage;
+    try {
+        return RunParsed(ParseCommandLine(args), programFolder, programName, out, err);
+    } catch (const std::exception& e) {
+        // A file system or stream failure nobody foresaw ends the run with its message.
+        err << programName << ": " << e.what() << "\n" << std::flush;
+        return kBatchFailed;
     }
-    const BatchOptions& o = parsed.options;
-    if (o.mode == BatchOptions::Mode::Help) {
-        out << BatchUsageText(programName);
-        return 0;
-    }
-    if (o.mode == BatchOptions::Mode::ListProfiles) {
-        return ListProfiles(programFolder, out, err);
-    }
-    InstallStopRequest();
-    ConsolePrompter prompter(err);
-    BatchRun run(o, ReadIdentityEdition(), programFolder, programName, out, err, prompter);
-    int code = kBatchFailed;  // stays so when start-up ends before the batch (another instance)
-    StartupEnvironment env;
-    env.programFolder = programFolder;
-    env.prompter = &prompter;
-    env.runMainWindow = [&](AppGlobals& globals) { code = run.Run(globals); };
-    const int startup = RunStartup(env, AppGlobals::Get(), err);
-    return startup != 0 ? startup : code;
 }

@@ -1,53 +1,135 @@
 #include "BatchOptions.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
+
+#ifndef CONVERTER_VERSION
+#define CONVERTER_VERSION "unknown"
+#endif
 
 namespace {
 
 using Text = std::optional<std::string> BatchOptions::*;
 
-struct TextOption {
-    const char* name;
-    Text field;
-    const char* value;  // how the help names the value
-    const char* help;
+enum class Flag {
+    None,
+    Batch,
+    ListProfiles,
+    Help,
+    Version,
+    Letterbox,
+    NoLetterbox,
+    Quiet,
+    Json,
+    Recursive,
+    NulSeparated,
+    CloseWhenShown,
 };
 
-constexpr std::array<TextOption, 17> kTextOptions{{
-    {"--profile", &BatchOptions::profile, "NAME",
-     "output profile: its short name or full name (--list-profiles)"},
-    {"--output", &BatchOptions::outputFolder, "DIR", "output folder"},
-    {"--video-quality", &BatchOptions::videoQuality, "ENTRY", "Video Quality list entry"},
-    {"--audio-quality", &BatchOptions::audioQuality, "ENTRY", "Audio Quality list entry"},
-    {"--frame-rate", &BatchOptions::frameRate, "ENTRY", "Frame Rate list entry"},
-    {"--tv-type", &BatchOptions::tvType, "ENTRY", "TV Type list entry (disc profiles)"},
-    {"--size", &BatchOptions::size, "ENTRY|WxH",
-     "Width/Height list entry, or WxH for the profile's Custom entry"},
-    {"--aspect", &BatchOptions::aspect, "ENTRY", "Aspect Ratio list entry"},
-    {"--disc-label", &BatchOptions::discLabel, "TEXT", "disc label (disc image profiles)"},
-    {"--video-codec", &BatchOptions::videoCodec, "ENTRY", "Video Codec list entry"},
-    {"--audio-codec", &BatchOptions::audioCodec, "ENTRY", "Audio Codec list entry"},
-    {"--sample-rate", &BatchOptions::sampleRate, "ENTRY", "Sample Rate list entry"},
-    {"--volume", &BatchOptions::volume, "ENTRY", "Audio Volume entry: 20% ... Original ... 300%"},
-    {"--dvd-chapter", &BatchOptions::dvdChapter, "ENTRY",
-     "DVD Chapter entry, e.g. \"15minutes/chapter\" (DVD image profiles)"},
-    {"--subtitle", &BatchOptions::subtitleFile, "FILE", "subtitle file burned into every source"},
-    {"--subtitle-charset", &BatchOptions::subtitleCharset, "ENTRY",
-     "Subtitle Charset entry (default: from the locale)"},
-    {"--subtitle-size", &BatchOptions::subtitleSize, "ENTRY", "Small, Normal or Big"},
-}};
+// Where an option may be given: with --batch, with --batch or --list-profiles, or anywhere.
+enum class Scope { Batch, Console, Any, Window };
 
-struct TimeOption {
+struct Option {
     const char* name;
-    std::optional<int> BatchOptions::*field;
+    char shortName;                          // 0: none
+    Flag flag;                               // Flag::None: the option takes a value
+    Text text;                               // a text value
+    std::optional<int> BatchOptions::*time;  // a time value
+    const char* value;                       // how the help names the value
     const char* help;
+    Scope scope;
+    bool emptyAllowed;
 };
 
-constexpr std::array<TimeOption, 2> kTimeOptions{{
-    {"--start", &BatchOptions::startSeconds, "convert every source from this time"},
-    {"--end", &BatchOptions::endSeconds, "... up to this time (cut to the source's length)"},
+constexpr Option TextOption(const char* name, char shortName, Text field, const char* value,
+                            const char* help, bool emptyAllowed = false) {
+    return {name, shortName, Flag::None, field, nullptr, value, help, Scope::Batch, emptyAllowed};
+}
+constexpr Option TimeOption(const char* name, std::optional<int> BatchOptions::*field,
+                            const char* help) {
+    return {name, 0, Flag::None, nullptr, field, "TIME", help, Scope::Batch, false};
+}
+constexpr Option FlagOption(const char* name, char shortName, Flag flag, const char* help,
+                            Scope scope) {
+    return {name, shortName, flag, nullptr, nullptr, nullptr, help, scope, false};
+}
+
+constexpr std::array<Option, 31> kOptions{{
+    FlagOption("batch", 0, Flag::Batch, "convert the source files without the window", Scope::Any),
+    TextOption("profile", 0, &BatchOptions::profile, "NAME",
+               "output profile: its short name or full name (--list-profiles)"),
+    TextOption("output", 'o', &BatchOptions::outputFolder, "DIR", "output folder"),
+    TextOption("video-quality", 0, &BatchOptions::videoQuality, "ENTRY",
+               "Video Quality list entry"),
+    TextOption("audio-quality", 0, &BatchOptions::audioQuality, "ENTRY",
+               "Audio Quality list entry"),
+    TextOption("frame-rate", 0, &BatchOptions::frameRate, "ENTRY", "Frame Rate list entry"),
+    TextOption("tv-type", 0, &BatchOptions::tvType, "ENTRY", "TV Type list entry (disc profiles)"),
+    TextOption("size", 0, &BatchOptions::size, "ENTRY|WxH",
+               "Width/Height list entry, or WxH for the profile's Custom entry"),
+    TextOption("aspect", 0, &BatchOptions::aspect, "ENTRY", "Aspect Ratio list entry"),
+    FlagOption("letterbox", 0, Flag::Letterbox, "add letter box to keep aspect ratio",
+               Scope::Batch),
+    FlagOption("no-letterbox", 0, Flag::NoLetterbox, "... or not", Scope::Batch),
+    // An empty label is the window's own refusal, with its message.
+    TextOption("disc-label", 0, &BatchOptions::discLabel, "TEXT",
+               "disc label (disc image profiles)", true),
+    TextOption("video-codec", 0, &BatchOptions::videoCodec, "ENTRY", "Video Codec list entry"),
+    TextOption("audio-codec", 0, &BatchOptions::audioCodec, "ENTRY", "Audio Codec list entry"),
+    TextOption("sample-rate", 0, &BatchOptions::sampleRate, "ENTRY", "Sample Rate list entry"),
+    TextOption("volume", 0, &BatchOptions::volume, "ENTRY",
+               "Audio Volume entry: 20% ... Original ... 300%"),
+    TextOption("dvd-chapter", 0, &BatchOptions::dvdChapter, "ENTRY",
+               "DVD Chapter entry, e.g. \"15minutes/chapter\" (DVD image profiles)"),
+    TextOption("subtitle", 0, &BatchOptions::subtitleFile, "FILE",
+               "subtitle file burned into every source"),
+    TextOption("subtitle-charset", 0, &BatchOptions::subtitleCharset, "ENTRY",
+               "Subtitle Charset entry (default: from the locale)"),
+    TextOption("subtitle-size", 0, &BatchOptions::subtitleSize, "ENTRY", "Small, Normal or Big"),
+    TimeOption("start", &BatchOptions::startSeconds, "convert every source from this time"),
+    TimeOption("end", &BatchOptions::endSeconds,
+               "... up to this time (cut to the source's length)"),
+    FlagOption("recursive", 'r', Flag::Recursive,
+               "a folder among the sources adds the media files below it too", Scope::Batch),
+    TextOption("files-from", 0, &BatchOptions::filesFrom, "FILE",
+               "read source paths from FILE, one a line (\"-\": standard input)"),
+    FlagOption("null", '0', Flag::NulSeparated,
+               "--files-from separates the paths by NUL bytes, not lines", Scope::Batch),
+    FlagOption("quiet", 'q', Flag::Quiet, "print only failures and the summary", Scope::Console),
+    FlagOption("json", 0, Flag::Json,
+               "print JSON: the profiles with their lists, or an object per finished file",
+               Scope::Console),
+    FlagOption("list-profiles", 0, Flag::ListProfiles,
+               "print the profiles: short name, full name, group", Scope::Any),
+    FlagOption("help", 'h', Flag::Help, "print this text and exit", Scope::Any),
+    FlagOption("version", 'V', Flag::Version, "print the version and exit", Scope::Any),
+    FlagOption("close-when-shown", 0, Flag::CloseWhenShown,
+               "(window) print \"shown\" and close once the window is on screen", Scope::Window),
 }};
+
+// getopt_long's code of an option without a short name.
+constexpr int kLongCodeBase = 256;
+
+int CodeOf(std::size_t index) {
+    const Option& o = kOptions[index];
+    return o.shortName != 0 ? o.shortName : kLongCodeBase + static_cast<int>(index);
+}
+
+const Option* OptionOfCode(int code) {
+    for (std::size_t i = 0; i < kOptions.size(); ++i) {
+        if (CodeOf(i) == code) {
+            return &kOptions[i];
+        }
+    }
+    return nullptr;
+}
+
+std::string Spelled(const Option& o) {
+    return std::string("--") + o.name;
+}
 
 bool ReadNumber(std::string_view text, int& value) {
     if (text.empty()) {
@@ -55,6 +137,79 @@ bool ReadNumber(std::string_view text, int& value) {
     }
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+// One run of getopt_long over the arguments; its state is the process's, so it starts afresh.
+class GnuOptionReader {
+public:
+    explicit GnuOptionReader(const std::vector<std::string>& args) : storage_(args) {
+        storage_.insert(storage_.begin(), "converter");
+        for (std::string& a : storage_) {
+            argv_.push_back(a.data());
+        }
+        argv_.push_back(nullptr);
+        shortOptions_ = ":";  // a missing value is told apart from an unknown option
+        for (std::size_t i = 0; i < kOptions.size(); ++i) {
+            const Option& o = kOptions[i];
+            const int hasValue = o.flag == Flag::None ? required_argument : no_argument;
+            longOptions_.push_back({o.name, hasValue, nullptr, CodeOf(i)});
+            if (o.shortName != 0) {
+                shortOptions_ += o.shortName;
+                if (hasValue == required_argument) {
+                    shortOptions_ += ':';
+                }
+            }
+        }
+        longOptions_.push_back({nullptr, 0, nullptr, 0});
+    }
+
+    // The next option's code (as getopt_long returns it), its value in *value.
+    int Next(std::string* value) {
+        if (first_) {
+            ::optind = 0;  // glibc: start again from the first argument
+            ::opterr = 0;  // the messages are ours
+            first_ = false;
+        }
+        const int code = ::getopt_long(static_cast<int>(storage_.size()), argv_.data(),
+                                       shortOptions_.c_str(), longOptions_.data(), nullptr);
+        *value = ::optarg != nullptr ? ::optarg : "";
+        return code;
+    }
+    int ProblemCode() const { return ::optopt; }
+    // The argument getopt_long last looked at, without an "=value".
+    std::string LastArgument() const {
+        const int at = std::clamp(::optind - 1, 1, static_cast<int>(storage_.size()) - 1);
+        const std::string& a = storage_[static_cast<std::size_t>(at)];
+        return a.substr(0, a.find('='));
+    }
+    // The arguments that are no options, in their order.
+    std::vector<std::string> Operands() const {
+        std::vector<std::string> rest;
+        for (int i = ::optind; i < static_cast<int>(storage_.size()); ++i) {
+            rest.emplace_back(argv_[static_cast<std::size_t>(i)]);
+        }
+        return rest;
+    }
+
+private:
+    std::vector<std::string> storage_;
+    std::vector<char*> argv_;
+    std::vector<option> longOptions_;
+    std::string shortOptions_;
+    bool first_ = true;
+};
+
+// An abbreviation of several long names is named with them.
+std::string UnknownOptionText(const std::string& argument) {
+    std::string matches;
+    int count = 0;
+    for (const Option& o : kOptions) {
+        if (argument.size() > 2 && Spelled(o).rfind(argument, 0) == 0) {
+            matches += (count++ == 0 ? "" : ", ") + Spelled(o);
+        }
+    }
+    return count > 1 ? "ambiguous option " + argument + " (" + matches + ")"
+                     : "unknown option " + argument;
 }
 
 }  // namespace
@@ -93,106 +248,133 @@ bool IsConsoleCommand(const std::vector<std::string>& args) {
     return false;
 }
 
-BatchParse ParseBatchOptions(const std::vector<std::string>& args) {
+BatchParse ParseCommandLine(const std::vector<std::string>& args) {
     BatchParse r;
     BatchOptions& o = r.options;
-    bool batch = false, list = false, help = false, optionsOver = false;
+    bool batch = false, list = false, help = false, version = false;
+    const Option* batchOnly = nullptr;  // the first option that needs --batch
+    const Option* consoleOnly = nullptr;
+    const Option* windowOnly = nullptr;
     auto fail = [&r](std::string text) {
         r.ok = false;
         r.error = std::move(text);
         return r;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsOver || a.size() < 2 || a.compare(0, 2, "--") != 0) {
-            if (a.size() > 1 && a[0] == '-' && !optionsOver) {
-                return fail("unknown option " + a);
+    GnuOptionReader reader(args);
+    std::string value;
+    for (int code = reader.Next(&value); code != -1; code = reader.Next(&value)) {
+        if (code == '?') {
+            const int problem = reader.ProblemCode();
+            const bool longForm = reader.LastArgument().rfind("--", 0) == 0;
+            if (problem != 0 && longForm && OptionOfCode(problem) != nullptr) {
+                return fail(Spelled(*OptionOfCode(problem)) + " takes no value");
             }
-            o.files.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            optionsOver = true;
-            continue;
-        }
-        const std::size_t eq = a.find('=');
-        const std::string name = a.substr(0, eq);
-        std::optional<std::string> inlineValue;
-        if (eq != std::string::npos) {
-            inlineValue = a.substr(eq + 1);
-        }
-        auto value = [&](std::string& out) {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
+            if (problem != 0 && !longForm) {
+                return fail(std::string("unknown option -") + static_cast<char>(problem));
             }
-            if (i + 1 >= args.size()) {
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        bool flag = true;
-        if (name == "--batch") {
-            batch = true;
-        } else if (name == "--list-profiles") {
-            list = true;
-        } else if (name == "--help") {
-            help = true;
-        } else if (name == "--letterbox") {
-            o.letterbox = true;
-        } else if (name == "--no-letterbox") {
-            o.letterbox = false;
+            return fail(UnknownOptionText(reader.LastArgument()));
+        }
+        if (code == ':') {
+            const Option* o2 = OptionOfCode(reader.ProblemCode());
+            return fail((o2 != nullptr ? Spelled(*o2) : reader.LastArgument()) + " needs a value");
+        }
+        const Option* opt = OptionOfCode(code);
+        if (opt == nullptr) {
+            return fail("unknown option " + reader.LastArgument());
+        }
+        if (opt->scope == Scope::Batch && batchOnly == nullptr) {
+            batchOnly = opt;
+        } else if (opt->scope == Scope::Console && consoleOnly == nullptr) {
+            consoleOnly = opt;
+        } else if (opt->scope == Scope::Window && windowOnly == nullptr) {
+            windowOnly = opt;
+        }
+        switch (opt->flag) {
+            case Flag::Batch:
+                batch = true;
+                continue;
+            case Flag::ListProfiles:
+                list = true;
+                continue;
+            case Flag::Help:
+                help = true;
+                continue;
+            case Flag::Version:
+                version = true;
+                continue;
+            case Flag::Letterbox:
+                o.letterbox = true;
+                continue;
+            case Flag::NoLetterbox:
+                o.letterbox = false;
+                continue;
+            case Flag::Quiet:
+                o.quiet = true;
+                continue;
+            case Flag::Json:
+                o.json = true;
+                continue;
+            case Flag::Recursive:
+                o.recursive = true;
+                continue;
+            case Flag::NulSeparated:
+                o.nulSeparated = true;
+                continue;
+            case Flag::CloseWhenShown:
+                o.closeWhenShown = true;
+                continue;
+            case Flag::None:
+                break;
+        }
+        if (value.empty() && !opt->emptyAllowed) {
+            return fail(Spelled(*opt) + " needs a value, not an empty text");
+        }
+        if (opt->text != nullptr) {
+            o.*opt->text = value;
         } else {
-            flag = false;
-        }
-        if (flag) {
-            if (inlineValue) {
-                return fail(name + " takes no value");
+            const int seconds = ParseTimeArgument(value);
+            if (seconds < 0) {
+                return fail(Spelled(*opt) + " needs a time as SECONDS, MM:SS or HH:MM:SS, not \"" +
+                            value + "\"");
             }
-            continue;
-        }
-        bool known = false;
-        for (const TextOption& t : kTextOptions) {
-            if (name == t.name) {
-                std::string v;
-                if (!value(v)) {
-                    return fail(name + " needs a value");
-                }
-                o.*t.field = v;
-                known = true;
-            }
-        }
-        for (const TimeOption& t : kTimeOptions) {
-            if (name == t.name) {
-                std::string v;
-                if (!value(v)) {
-                    return fail(name + " needs a value");
-                }
-                const int seconds = ParseTimeArgument(v);
-                if (seconds < 0) {
-                    return fail(name + " needs a time as SECONDS, MM:SS or HH:MM:SS, not \"" + v +
-                                "\"");
-                }
-                o.*t.field = seconds;
-                known = true;
-            }
-        }
-        if (!known) {
-            return fail("unknown option " + name);
+            o.*opt->time = seconds;
         }
     }
-    if (help) {
-        o.mode = BatchOptions::Mode::Help;
+    o.files = reader.Operands();
+    if (version) {
+        o.mode = BatchOptions::Mode::Version;
+    } else if (help) {
+        o.mode = batch || list ? BatchOptions::Mode::Help : BatchOptions::Mode::ProgramHelp;
     } else if (list) {
         if (batch || !o.files.empty()) {
             return fail("--list-profiles takes no source files and no --batch");
         }
+        if (batchOnly != nullptr) {
+            return fail(Spelled(*batchOnly) + " is an option of --batch, not of --list-profiles");
+        }
         o.mode = BatchOptions::Mode::ListProfiles;
-    } else if (!batch) {
-        return fail("--batch is missing");
-    } else if (o.files.empty()) {
-        return fail("no source files given");
+    } else if (batch) {
+        if (o.files.empty() && !o.filesFrom) {
+            return fail("no source files given");
+        }
+        if (o.nulSeparated && !o.filesFrom) {
+            return fail("--null needs --files-from");
+        }
+        o.mode = BatchOptions::Mode::Batch;
+    } else {
+        const Option* misplaced = batchOnly != nullptr ? batchOnly : consoleOnly;
+        if (misplaced != nullptr) {
+            return fail(Spelled(*misplaced) + " needs --batch");
+        }
+        o.mode = BatchOptions::Mode::Window;
+    }
+    if ((batch || list) && windowOnly != nullptr) {
+        return fail(Spelled(*windowOnly) + " is an option of the window, not of --batch");
+    }
+    for (const std::string& f : o.files) {
+        if (f.empty()) {
+            return fail("a source file name is empty");
+        }
     }
     if (o.startSeconds && o.endSeconds && *o.startSeconds >= *o.endSeconds) {
         return fail("--start must lie before --end");
@@ -201,31 +383,65 @@ BatchParse ParseBatchOptions(const std::vector<std::string>& args) {
     return r;
 }
 
+BatchParse ParseBatchOptions(const std::vector<std::string>& args) {
+    BatchParse r = ParseCommandLine(args);
+    if (r.ok && r.options.mode == BatchOptions::Mode::Window) {
+        r.ok = false;
+        r.error = "--batch is missing";
+    } else if (r.ok && r.options.mode == BatchOptions::Mode::ProgramHelp) {
+        r.options.mode = BatchOptions::Mode::Help;
+    }
+    return r;
+}
+
+namespace {
+
+void AddOptionLines(std::string& text, std::initializer_list<Scope> scopes) {
+    for (const Option& o : kOptions) {
+        if (std::find(scopes.begin(), scopes.end(), o.scope) == scopes.end()) {
+            continue;
+        }
+        std::string left = o.shortName != 0 ? std::string("-") + o.shortName + ", " : "    ";
+        left += Spelled(o);
+        if (o.value != nullptr) {
+            left += std::string(" ") + o.value;
+        }
+        left.resize(std::max<std::size_t>(left.size() + 2, 32), ' ');
+        text += "  " + left + o.help + "\n";
+    }
+}
+
+}  // namespace
+
 std::string BatchUsageText(const std::string& program) {
-    std::string text = "Usage: " + program +
-                       " --batch [OPTION...] FILE...\n"
-                       "       " +
-                       program +
-                       " --list-profiles\n"
+    std::string text = "Usage: " + program + " --batch [OPTION...] FILE|FOLDER...\n       " +
+                       program + " --list-profiles [--json]\n" +
                        "Converts the source files without the window, as Convert (or Join) "
                        "would.\nChoices left out keep the values of the settings file; none is "
-                       "saved.\n\n";
-    auto line = [&text](std::string left, const char* help) {
-        left.resize(std::max<std::size_t>(left.size() + 2, 30), ' ');
-        text += "  " + left + help + "\n";
-    };
-    for (const TextOption& t : kTextOptions) {
-        line(std::string(t.name) + " " + t.value, t.help);
-    }
-    line("--letterbox, --no-letterbox", "add letter box to keep aspect ratio, or not");
-    for (const TimeOption& t : kTimeOptions) {
-        line(std::string(t.name) + " TIME", t.help);
-    }
-    line("--list-profiles", "print the profiles: short name, full name, group");
-    line("--help", "print this text");
+                       "saved.\nA folder adds its media files, as Add Folder does.\n\n";
+    AddOptionLines(text, {Scope::Batch, Scope::Console, Scope::Any});
     text +=
         "\nQuestions the window would ask are answered No (Cancel). Ctrl+C stops the run.\n"
         "Exit status: 0 every file succeeded, 1 a file failed or was refused, 2 bad usage,\n"
         "130 stopped by Ctrl+C.\n";
     return text;
+}
+
+std::string ProgramUsageText(const std::string& program) {
+    std::string text = "Usage: " + program + " [FILE...]\n       " + program +
+                       " --batch [OPTION...] FILE|FOLDER...\n       " + program +
+                       " --list-profiles [--json]\n"
+                       "Opens the converter's window with the files in its list, or converts "
+                       "them without\nthe window (--batch).\n\n";
+    AddOptionLines(text, {Scope::Any, Scope::Window});
+    text += "\n" + program + " --batch --help lists the options of the batch mode.\n";
+    return text;
+}
+
+std::string VersionText(const std::string& program) {
+    return program + " " + CONVERTER_VERSION + "\n";
+}
+
+std::string UsageHint(const std::string& program) {
+    return "Try '" + program + " --help' for more information.\n";
 }

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-// What the command line asks of a run without the window. Every choice left out keeps the value
-// of the settings file; none of them is saved.
+// What the command line asks of a run. For a run without the window every choice left out keeps
+// the value of the settings file; none of them is saved.
 struct BatchOptions {
-    enum class Mode { Batch, ListProfiles, Help };
+    // Help is the batch mode's help (--batch --help), ProgramHelp the program's (--help).
+    enum class Mode { Batch, ListProfiles, Help, ProgramHelp, Version, Window };
 
     Mode mode = Mode::Batch;
     std::optional<std::string> profile;       // full name or short name
@@ -23,6 +24,18 @@ struct BatchOptions {
     // Given to every source file.
     std::optional<std::string> subtitleFile, subtitleCharset, subtitleSize;
     std::optional<int> startSeconds, endSeconds;
+
+    // How the sources are given: folders are read for their media files (and below them with
+    // recursive); filesFrom names a list of paths, one a line or NUL-separated, "-" for stdin.
+    bool recursive = false;
+    std::optional<std::string> filesFrom;
+    bool nulSeparated = false;
+    // What is printed: only failures and the summary, or JSON for scripts.
+    bool quiet = false;
+    bool json = false;
+
+    // The window's own: tells a waiting benchmark that the window is on screen, then closes it.
+    bool closeWhenShown = false;
 };
 
 struct BatchParse {
@@ -31,8 +44,12 @@ struct BatchParse {
     std::string error;  // when !ok: one line saying what is wrong
 };
 
-// The arguments after the program's name. "--name value" and "--name=value" are both read; "--"
-// ends the options.
+// The whole program's arguments after its name, as GNU programs read them: "--name value",
+// "--name=value", an unambiguous abbreviation of a long name, short options, and "--" ending the
+// options. Without --batch or --list-profiles the arguments are the window's.
+BatchParse ParseCommandLine(const std::vector<std::string>& args);
+
+// The same arguments for a run without the window: --batch or --list-profiles must be there.
 BatchParse ParseBatchOptions(const std::vector<std::string>& args);
 
 // True when the arguments ask for a run without the window.
@@ -42,3 +59,7 @@ bool IsConsoleCommand(const std::vector<std::string>& args);
 int ParseTimeArgument(const std::string& text);
 
 std::string BatchUsageText(const std::string& program);
+std::string ProgramUsageText(const std::string& program);
+std::string VersionText(const std::string& program);
+// The line after a usage error.
+std::string UsageHint(const std::string& program);

@@ -1,9 +1,27 @@
 #include "ConsoleBatchWindow.h"
 
+#include "ConsolePrompter.h"
+#include "JsonReport.h"
+#include "ProgressLine.h"
 #include "engine/OutputNaming.h"
 #include "profiles/DiscCapacity.h"
 #include "profiles/FormatPanel.h"
 #include "profiles/SelectedProfile.h"
+#include "text/TextFormat.h"
+
+namespace {
+
+// Carriage return, then clear to the end of the line.
+constexpr const char* kRewriteLine = "\r\x1b[K";
+// How often a pipe or a log gets a "checking n of N" line.
+constexpr uint32_t kCheckingLineMs = 5000;
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
 
 bool ConsoleBatchWindow::AllSucceeded(int32_t blockStatus) const {
     if (blockStatus != EngineBlock::kStatusOk || rows_.empty()) {
@@ -20,6 +38,7 @@ bool ConsoleBatchWindow::AllSucceeded(int32_t blockStatus) const {
 }
 
 void ConsoleBatchWindow::Say(const std::string& text) {
+    EndInPlaceLine();
     prompter_.Show(text, globals_.appTitle, Prompter::Buttons::Ok, Prompter::Icon::None);
 }
 
@@ -64,15 +83,60 @@ void ConsoleBatchWindow::SetChecked(int row, bool checked) {
     }
 }
 
+double ConsoleBatchWindow::RowSeconds(const Row& r) const {
+    return std::max(0, r.item.endTime - r.item.startTime);
+}
+
+void ConsoleBatchWindow::SetRowOutput(int row, const std::string& path) {
+    if (InRange(row)) {
+        rows_[Index(row)].output = path;
+    }
+}
+
+void ConsoleBatchWindow::SetReason(int row, const std::string& reason) {
+    if (!InRange(row)) {
+        return;
+    }
+    rows_[Index(row)].reason = reason;
+    if (!Is(ConsoleStyle::Kind::Json) && !reason.empty()) {
+        EndInPlaceLine();
+        out_ << "  " << reason << "\n" << std::flush;
+    }
+}
+
 void ConsoleBatchWindow::SetStatus(int row, const std::string& text) {
     if (!InRange(row)) {
         return;
     }
-    rows_[Index(row)].status = text;
+    Row& r = rows_[Index(row)];
+    r.status = text;
     // "--" only marks the rows waiting for their turn.
-    if (text != "--") {
-        out_ << rows_[Index(row)].item.path << ": " << text << "\n" << std::flush;
+    if (text == "--") {
+        return;
     }
+    if (busy_ && row == hotRow_) {
+        r.seconds = SecondsSince(rowStart_);
+        doneSeconds_ += RowSeconds(r);
+    }
+    switch (style_.kind) {
+        case ConsoleStyle::Kind::Json:
+            out_ << JsonReport::Result({r.item.path, text == "OK" ? r.output : "", text,
+                                        text == "Abortive" ? "stopped" : r.reason, r.seconds});
+            break;
+        case ConsoleStyle::Kind::Quiet:
+            if (text != "OK") {
+                out_ << r.item.path << ": " << text << "\n";
+            }
+            break;
+        case ConsoleStyle::Kind::Terminal:
+            EndInPlaceLine();
+            out_ << r.item.path << ": " << text << "\n";
+            break;
+        case ConsoleStyle::Kind::Plain:
+            out_ << r.item.path << ": " << text << "\n";
+            break;
+    }
+    out_ << std::flush;
 }
 
 void ConsoleBatchWindow::SetOutputName(int row, const std::string& path) {
@@ -86,6 +150,7 @@ void ConsoleBatchWindow::ShowFailure(const BatchFailure& failure) {
         return;
     }
     // The file's own line names it already; a step after the rows is named here.
+    EndInPlaceLine();
     *reasons_ << (failure.row < 0 ? failure.what + ": " : "  ") << failure.report.reason << "\n"
               << std::flush;
 }
@@ -94,26 +159,49 @@ void ConsoleBatchWindow::ShowBusy(bool busy) {
     busy_ = busy;
     started_ = 0;
     batchRows_ = 0;
+    batchSeconds_ = doneSeconds_ = 0;
     for (const Row& r : rows_) {
         batchRows_ += r.checked ? 1 : 0;
+        batchSeconds_ += r.checked ? RowSeconds(r) : 0;
     }
+    batchStart_ = rowStart_ = clock_.TickMs();
+    hotRow_ = -1;
+    progressPos_ = -1;
     lastLabel_.clear();
     lastElapsed_.clear();
+    if (!busy) {
+        EndInPlaceLine();
+    }
 }
 
 void ConsoleBatchWindow::SetHotRow(int row) {
     if (!InRange(row)) {
         return;
     }
-    out_ << "[" << ++started_ << "/" << batchRows_ << "] " << rows_[Index(row)].item.path << "\n"
-         << std::flush;
+    ++started_;
+    hotRow_ = row;
+    rowStart_ = clock_.TickMs();
+    progressPos_ = -1;
     lastLabel_.clear();
     lastElapsed_.clear();
+    if (Is(ConsoleStyle::Kind::Plain)) {
+        out_ << "[" << started_ << "/" << batchRows_ << "] " << rows_[Index(row)].item.path << "\n"
+             << std::flush;
+    } else if (Is(ConsoleStyle::Kind::Terminal)) {
+        ShowProgressInPlace();
+    }
 }
 
 void ConsoleBatchWindow::SetElapsedText(const std::string& text) {
     if (!busy_) {
         return;  // an identification's progress before the batch
+    }
+    if (Is(ConsoleStyle::Kind::Terminal)) {
+        ShowProgressInPlace();
+        return;
+    }
+    if (!Is(ConsoleStyle::Kind::Plain)) {
+        return;
     }
     const std::string label = progressText_.substr(0, progressText_.find(':'));
     // A line per stage and then one a second is enough to follow a run.
@@ -123,4 +211,93 @@ void ConsoleBatchWindow::SetElapsedText(const std::string& text) {
     lastLabel_ = label;
     lastElapsed_ = text;
     out_ << "  " << progressText_ << "  " << text << "\n" << std::flush;
+}
+
+void ConsoleBatchWindow::ShowProgressInPlace() {
+    ProgressLine line;
+    const std::string stage = progressText_.substr(0, progressText_.find(':'));
+    const bool converting = hotRow_ >= 0 && (stage.empty() || stage == "Current File Converted" ||
+                                             stage == "Joinning Video Files");
+    line.fraction = progressPos_ < 0 ? -1 : progressPos_ / 10000.0;
+    if (converting) {
+        const Row& r = rows_[Index(hotRow_)];
+        line.label = BaseName(r.item.path);
+        line.elapsed = SecondsSince(rowStart_);
+        line.mediaSeconds = RowSeconds(r);
+        line.file = started_;
+        line.files = batchRows_;
+        const double done = doneSeconds_ + std::max(0.0, line.fraction) * line.mediaSeconds;
+        line.batchFraction = batchSeconds_ > 0 ? std::min(1.0, done / batchSeconds_) : -1;
+        line.batchElapsed = SecondsSince(batchStart_);
+    } else {
+        // Authoring after the files: the stage is the whole line.
+        line.label = stage;
+        line.elapsed = SecondsSince(batchStart_);
+    }
+    DrawInPlaceLine(line.Text(style_.columns));
+}
+
+void ConsoleBatchWindow::DrawInPlaceLine(const std::string& text) {
+    out_ << kRewriteLine << text << std::flush;
+    inPlaceLine_ = true;
+}
+
+void ConsoleBatchWindow::EndInPlaceLine() {
+    if (inPlaceLine_) {
+        out_ << kRewriteLine << std::flush;
+        inPlaceLine_ = false;
+    }
+}
+
+void ConsoleBatchWindow::ShowChecking(int n, int count) {
+    const std::string text = "checking " + std::to_string(n) + " of " + std::to_string(count);
+    if (Is(ConsoleStyle::Kind::Terminal)) {
+        DrawInPlaceLine(text);
+        if (n == count) {
+            EndInPlaceLine();
+        }
+        return;
+    }
+    if (!Is(ConsoleStyle::Kind::Plain)) {
+        return;
+    }
+    const uint32_t now = clock_.TickMs();
+    // The first and then one every few seconds: a long list is seen to move, a short one is
+    // not drowned.
+    if (n == 1 || now - lastChecking_ >= kCheckingLineMs) {
+        lastChecking_ = now;
+        out_ << text << "\n" << std::flush;
+    }
+}
+
+void ConsoleBatchWindow::ShowRefused(const std::string& path, const std::string& reason) {
+    if (Is(ConsoleStyle::Kind::Json)) {
+        out_ << JsonReport::Result({path, "", "refused", reason, 0}) << std::flush;
+    }
+}
+
+void ConsoleBatchWindow::ShowSummary(int refused, bool stopped) {
+    if (Is(ConsoleStyle::Kind::Json)) {
+        return;
+    }
+    EndInPlaceLine();
+    int ok = 0, failed = 0, notDone = 0;
+    for (const Row& r : rows_) {
+        if (r.status == "OK") {
+            ++ok;
+        } else if (r.status.empty() || r.status == "--") {
+            ++notDone;
+        } else {
+            ++failed;
+        }
+    }
+    std::string text = std::to_string(ok) + " OK, " + std::to_string(failed) + " failed";
+    if (refused > 0) {
+        text += ", " + std::to_string(refused) + " refused";
+    }
+    if (notDone > 0 && globals_.isJoinerEdition != 1) {
+        text += ", " + std::to_string(notDone) + " not converted";
+    }
+    text += stopped ? ", stopped after " : ", in ";
+    out_ << text << FormatDuration(SecondsSince(runStart_)) << "\n" << std::flush;
 }

@@ -11,6 +11,15 @@
 #include "engine/SourceItem.h"
 #include "platform/FileSystems.h"
 
+// How a run without the window reports: plain lines for a pipe or a log (at most one progress
+// line a second), a line rewritten in place on a terminal, only failures and the summary, or a
+// JSON object per finished file.
+struct ConsoleStyle {
+    enum class Kind { Plain, Terminal, Quiet, Json };
+    Kind kind = Kind::Plain;
+    std::size_t columns = 0;  // the terminal's width; 0 when unknown
+};
+
 // The main window's part in a batch, for a run without one: the rows are the source files in
 // the order given, results and progress become lines of text.
 class ConsoleBatchWindow : public BatchWindow, public ProgressView {
@@ -19,22 +28,39 @@ public:
         SourceItem item;
         bool checked = true;
         std::string status;
+        std::string output;  // the file it is converted into, once known
+        std::string reason;  // why it failed, once known
+        double seconds = 0;  // how long its conversion took
     };
 
-    // A failure's reason goes to reasons, when given, under the line that names the file.
+    // Without a clock the steady clock times the files. A failure's reason goes to reasons,
+    // when given, under the line that names the file.
     ConsoleBatchWindow(AppGlobals& globals, Prompter& prompter, std::ostream& out,
-                       const FileSystems& fileSystems, std::ostream* reasons = nullptr)
+                       const FileSystems& fileSystems, ConsoleStyle style = ConsoleStyle{},
+                       TickClock* clock = nullptr, std::ostream* reasons = nullptr)
         : globals_(globals),
           prompter_(prompter),
           out_(out),
           fileSystems_(fileSystems),
-          reasons_(reasons) {}
+          clock_(clock != nullptr ? *clock : ownClock_),
+          style_(style),
+          reasons_(reasons),
+          runStart_(clock_.TickMs()) {}
 
-    void Append(const SourceItem& item) { rows_.push_back({item, true, ""}); }
+    void Append(const SourceItem& item) { rows_.push_back({item, true, "", "", "", 0}); }
     const std::vector<Row>& rows() const { return rows_; }
     // Every row converted (or, in the joiner edition, joined) and the batch's last status a
     // success.
     bool AllSucceeded(int32_t blockStatus) const;
+
+    // Before the batch: source n of count is being checked.
+    void ShowChecking(int n, int count);
+    // A source refused before the batch, with the reason the user was told.
+    void ShowRefused(const std::string& path, const std::string& reason);
+    // Why the row failed, printed under its result.
+    void SetReason(int row, const std::string& reason);
+    // After the batch: how many files did what, and in how long.
+    void ShowSummary(int refused, bool stopped);
 
     // The options were made this run's choices already; nothing is saved.
     void CommitPanel() override {}
@@ -53,8 +79,9 @@ public:
     void ShowBusy(bool busy) override;
     void SetHotRow(int row) override;
     void UpdateTotals() override {}
+    void SetRowOutput(int row, const std::string& path) override;
 
-    void SetProgressPos(int) override {}
+    void SetProgressPos(int pos) override { progressPos_ = pos; }
     void SetRowStatus(int, const std::string&) override {}
     void SetProgressText(const std::string& text) override { progressText_ = text; }
     void SetElapsedText(const std::string& text) override;
@@ -63,17 +90,34 @@ private:
     bool InRange(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
     static std::size_t Index(int row) { return static_cast<std::size_t>(row); }
     void Say(const std::string& text);
+    bool Is(ConsoleStyle::Kind kind) const { return style_.kind == kind; }
+    double SecondsSince(uint32_t tick) { return (clock_.TickMs() - tick) / 1000.0; }
+    double RowSeconds(const Row& r) const;
+    // Ends the line being rewritten so that a line of its own can follow.
+    void EndInPlaceLine();
+    void DrawInPlaceLine(const std::string& text);
+    void ShowProgressInPlace();
 
     AppGlobals& globals_;
     Prompter& prompter_;
     std::ostream& out_;
     const FileSystems& fileSystems_;
+    SteadyTickClock ownClock_;
+    TickClock& clock_;
+    ConsoleStyle style_;
     std::ostream* reasons_;
     std::vector<Row> rows_;
     bool busy_ = false;
     int batchRows_ = 0;  // checked when the batch began
     int started_ = 0;
+    int hotRow_ = -1;
+    int progressPos_ = -1;  // 0..10000 of the current stage; -1 unknown
     std::string progressText_;
     // What the last progress line showed: its stage label and its elapsed time.
     std::string lastLabel_, lastElapsed_;
+    bool inPlaceLine_ = false;  // a terminal line waits to be rewritten
+    uint32_t runStart_;         // the summary's time counts the checks too
+    uint32_t batchStart_ = 0, rowStart_ = 0, lastChecking_ = 0;
+    double batchSeconds_ = 0;  // media seconds of the rows checked when the batch began
+    double doneSeconds_ = 0;   // ... of those finished
 };

@@ -38,7 +38,16 @@ std::string ConsolePrompter::Tidy(const std::string& text) {
 
 Prompter::Answer ConsolePrompter::Show(const std::string& text, const std::string&, Buttons buttons,
                                        Icon) {
-    out_ << Tidy(text);
+    const std::string tidy = Tidy(text);
+    last_.clear();
+    for (const char c : tidy) {
+        if (c != '\n') {
+            last_ += c;
+        } else if (!last_.empty() && last_.back() != ' ') {
+            last_ += ' ';
+        }
+    }
+    out_ << tidy;
     switch (buttons) {
         case Buttons::Ok:
             out_ << "\n" << std::flush;

@@ -14,7 +14,11 @@ public:
 
     // The text without the blank lines and the blanks that pad it for a box.
     static std::string Tidy(const std::string& text);
+    // The last message shown, tidied, on one line; for reports that name the reason.
+    const std::string& lastMessage() const { return last_; }
+    void ForgetLastMessage() { last_.clear(); }
 
 private:
     std::ostream& out_;
+    std::string last_;
 };

@@ -157,6 +157,9 @@ void ConversionBatch::RunBatch() {
                                       c_.windowsFolder};
         const std::string arguments =
             BuildEngineArguments(in, *c_.script, *c_.prompter, g.appTitle);
+        if (!joiner && !IsDiscImageProfile(shortname)) {
+            w.SetRowOutput(row, output);
+        }
         if (!RunEngine(arguments, output, row)) {
             break;
         }

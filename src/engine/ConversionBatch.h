@@ -43,6 +43,8 @@ public:
     // The row being converted is shown and scrolled to; -1 clears it.
     virtual void SetHotRow(int row) = 0;
     virtual void UpdateTotals() = 0;
+    // The file the row is converted into, told before the engine starts on it.
+    virtual void SetRowOutput(int /*row*/, const std::string& /*path*/) {}
 };
 
 // Convert (or Join): every checked row through the engine, then authoring or joining.

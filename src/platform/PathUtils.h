@@ -22,6 +22,8 @@ int FileExists(const std::string& path);
 // 1 when this process may write the file or folder.
 int IsWritable(const std::string& path);
 int FolderExists(const std::string& path);
+// 1 when the file or folder belongs to the user this process runs as (its effective user id).
+int IsOwnedByUser(const std::string& path);
 // Creates every missing level; 0 at the first level that cannot be made (those made stay).
 int MakeFolderPath(const std::string& path);
 // Free megabytes (2^20 bytes) of the file system holding the path, with the early division by

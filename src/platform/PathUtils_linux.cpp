@@ -56,6 +56,11 @@ int FileExists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 ? 1 : 0;
 }
 
+int IsOwnedByUser(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid() ? 1 : 0;
+}
+
 int FolderExists(const std::string& path) {
     // "Could be made the current folder", without touching the process's current folder.
     struct stat st {};

@@ -154,6 +154,22 @@ SubtitleFontChoice FindSubtitleFont(int charset, const std::string& windowsFolde
     return choice;
 }
 
+std::string MissingFontText(int charset, const std::string& windowsFolder) {
+    const SubtitleCharset& row =
+        SubtitleCharsetTable[charset >= 0 && charset < kSubtitleCharsets ? charset : 0];
+    std::string names;
+    for (const std::string_view font : row.fonts) {
+        if (!font.empty()) {
+            names += (names.empty() ? "" : ", ") + std::string(font);
+        }
+    }
+    return "no font for the \"" + std::string(row.entry) + "\" subtitle charset: " + names +
+           " in " + windowsFolder +
+           "/fonts/ lead to no installed font. The fonts of these scripts come from their own "
+           "packages (fonts-noto-cjk, fonts-kacst, fonts-sil-ezra, fonts-tlwg-garuda-ttf); "
+           "install the one for this script, or choose another charset.";
+}
+
 SubtitleFontChoice FindSubtitleFont(int charset) {
     return FindSubtitleFont(charset, GetWindowsFolder());
 }

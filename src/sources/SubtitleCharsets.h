@@ -35,6 +35,9 @@ struct SubtitleFontChoice {
 // "<windowsFolder>/fonts/".
 SubtitleFontChoice FindSubtitleFont(int charset, const std::string& windowsFolder);
 SubtitleFontChoice FindSubtitleFont(int charset);
+// Why no font was found for the row: which font names were looked for where, and that the
+// fonts of other scripts come from packages of their own, which may not be installed.
+std::string MissingFontText(int charset, const std::string& windowsFolder);
 // What the dialogs and the batch mode say when the chosen charset has no font.
 inline constexpr const char* kFontLoadFailed =
     "Fail to load the font resource, please change the \"Subtilte Charset\" to try again.";

@@ -587,7 +587,17 @@ void CConverterDlg::AddUrls(const QList<QUrl>& urls) {
 }
 
 void CConverterDlg::AddFileArguments(const std::vector<std::string>& arguments) {
-    AddFromOutside(PathsFromArguments(arguments, std::filesystem::current_path().string()));
+    // Without a current folder (it was removed) a relative name cannot be found; the others
+    // are still added, rather than the program ending on an exception.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    std::vector<std::string> usable;
+    for (const std::string& a : arguments) {
+        if (!ec || a.rfind('/', 0) == 0 || a.find("://") != std::string::npos) {
+            usable.push_back(a);
+        }
+    }
+    AddFromOutside(PathsFromArguments(usable, ec ? std::string() : folder.string()));
 }
 
 void CConverterDlg::AddFromOutside(const LocalPaths& named) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -33,6 +34,13 @@ TEST(SettingsLocationTest, BesideFileFirstThenTheUsersFolder) {
          kBeside},
         {"installed program folder", {false, false, false, false}, kUser, kUser},
         {"installed program folder, user saved before", {false, false, false, true}, kUser, kUser},
+        // A package's folder is never written, even by root, who can write it.
+        {"package folder writable by root", {false, false, true, false, true}, kUser, kUser},
+        {"package folder's writable file seeds the user's",
+         {true, true, true, false, true},
+         kBeside,
+         kUser},
+        {"package folder's file, user saved before", {true, true, true, true, true}, kUser, kUser},
     };
     for (const Case& c : cases) {
         const SettingsLocation got = ChooseSettingsLocation(kBeside, kUser, c.facts);
@@ -90,6 +98,31 @@ TEST(SettingsLocationTest, OwnProgramFolderKeepsTheFileBesideIt) {
     // A program folder that is gone or not ours sends the settings to the user's folder.
     got = FindSettingsLocation(program / "missing/", "App");
     EXPECT_EQ(got.readPath, conf / "App/ruroroze.dll");
+    EXPECT_EQ(got.writePath, conf / "App/ruroroze.dll");
+}
+
+TEST(SettingsLocationTest, APackagesProgramFolderIsNeverWritten) {
+    TempDir program, conf;
+    ScopedEnv config("XDG_CONFIG_HOME", conf.path().c_str());
+    const std::string user = conf / "App/ruroroze.dll";
+    WriteFile(program / kPackageMarkerName, "");
+    SettingsLocation got = FindSettingsLocation(program.path(), "App");
+    EXPECT_EQ(got.readPath, user);
+    EXPECT_EQ(got.writePath, user);
+    WriteFile(program / "ruroroze.dll", "[main]\n");
+    got = FindSettingsLocation(program.path(), "App");
+    EXPECT_EQ(got.readPath, program / "ruroroze.dll");
+    EXPECT_EQ(got.writePath, user);
+}
+
+TEST(SettingsLocationTest, AnotherUsersWritableProgramFolderIsNeverWritten) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the folder to another user";
+    }
+    TempDir program, conf;
+    ScopedEnv config("XDG_CONFIG_HOME", conf.path().c_str());
+    ASSERT_EQ(::chown(program.path().c_str(), 65534, 65534), 0);
+    const SettingsLocation got = FindSettingsLocation(program.path(), "App");
     EXPECT_EQ(got.writePath, conf / "App/ruroroze.dll");
 }
 

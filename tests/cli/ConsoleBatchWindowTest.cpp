@@ -177,6 +177,83 @@ TEST_F(ConsoleBatchWindowTest, ProgressPrintsALinePerStageAndSecondWhileBusy) {
               "  Creating DVD Image: 50.00%  Elapsed Time:00:00:01\n");
 }
 
+// The same batch as each style reports it: two files of an hour each, the second failing.
+class ConsoleStyleTest : public ConsoleBatchWindowTest {
+protected:
+    struct Clock : TickClock {
+        uint32_t now = 0;
+        uint32_t TickMs() override { return now; }
+    } clock;
+    BatchProgressState state;
+
+    std::string Report(ConsoleStyle style) {
+        std::ostringstream said;
+        ConsoleBatchWindow w(globals, prompter, said, fileSystems, style, &clock);
+        for (int i = 0; i < 2; ++i) {
+            w.Append(window.rows()[static_cast<std::size_t>(i)].item);
+        }
+        w.ShowChecking(1, 2);
+        w.ShowChecking(2, 2);
+        w.ShowRefused("/m/gone.avi", "No such file or directory");
+        w.ShowBusy(true);
+        state.inItemLoop = true;
+        for (int row = 0; row < 2; ++row) {
+            state.currentRow = row;
+            w.SetRowOutput(row, "/o/" + std::to_string(row) + ".mp4");
+            w.SetHotRow(row);
+            clock.now += 30000;
+            OnEngineProgress(0, 5000, state, w, clock);  // half of an hour in 30 s
+            clock.now += 30000;
+            w.SetHotRow(-1);
+            w.SetStatus(row, row == 0 ? "OK" : "Fail");
+        }
+        w.ShowBusy(false);
+        w.ShowSummary(1, false);
+        return said.str();
+    }
+};
+
+TEST_F(ConsoleStyleTest, ATerminalGetsOneLinePerFileRewrittenInPlace) {
+    const std::string said = Report({ConsoleStyle::Kind::Terminal, 200});
+    EXPECT_EQ(said,
+              "\r\x1b[Kchecking 1 of 2\r\x1b[Kchecking 2 of 2\r\x1b[K"
+              "\r\x1b[Ka.avi  00:00:00 elapsed  --:--:-- left  | file 1 of 2, 0 %"
+              "\r\x1b[Ka.avi  50.0 %  60.0x real time  00:00:30 elapsed  00:00:30 left  | file 1 "
+              "of 2, 25 %, about 2 min left"
+              "\r\x1b[K/m/a.avi: OK\n"
+              "\r\x1b[Kb.avi  00:00:00 elapsed  --:--:-- left  | file 2 of 2, 50 %, about 1 min "
+              "left"
+              "\r\x1b[Kb.avi  50.0 %  60.0x real time  00:00:30 elapsed  00:00:30 left  | file 2 "
+              "of 2, 75 %, about 30 s left"
+              "\r\x1b[K/m/b.avi: Fail\n"
+              "1 OK, 1 failed, 1 refused, in 00:02:00\n");
+}
+
+TEST_F(ConsoleStyleTest, APipeGetsPlainLines) {
+    EXPECT_EQ(Report({}),
+              "checking 1 of 2\n"
+              "[1/2] /m/a.avi\n  Current File Converted: 50.00%  Elapsed Time:00:00:30\n"
+              "/m/a.avi: OK\n"
+              "[2/2] /m/b.avi\n  Current File Converted: 50.00%  Elapsed Time:00:01:30\n"
+              "/m/b.avi: Fail\n"
+              "1 OK, 1 failed, 1 refused, in 00:02:00\n");
+}
+
+TEST_F(ConsoleStyleTest, QuietTellsOnlyFailuresAndTheSummary) {
+    EXPECT_EQ(Report({ConsoleStyle::Kind::Quiet, 0}),
+              "/m/b.avi: Fail\n1 OK, 1 failed, 1 refused, in 00:02:00\n");
+}
+
+TEST_F(ConsoleStyleTest, JsonIsAnObjectPerFileAndNothingElse) {
+    EXPECT_EQ(Report({ConsoleStyle::Kind::Json, 0}),
+              "{\"source\":\"/m/gone.avi\",\"output\":null,\"status\":\"refused\",\"reason\":"
+              "\"No such file or directory\",\"seconds\":0.0}\n"
+              "{\"source\":\"/m/a.avi\",\"output\":\"/o/0.mp4\",\"status\":\"OK\",\"reason\":null,"
+              "\"seconds\":60.0}\n"
+              "{\"source\":\"/m/b.avi\",\"output\":null,\"status\":\"Fail\",\"reason\":null,"
+              "\"seconds\":60.0}\n");
+}
+
 TEST(ConsolePrompter, BoxesBecomeTidyLinesAndQuestionsGetTheAnswerThatDoesNothing) {
     std::ostringstream err;
     ConsolePrompter prompter(err);

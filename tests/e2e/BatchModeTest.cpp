@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,10 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <thread>
 
+#include "app/AppNames.h"
 #include "platform/InstanceLock.h"
 #include "platform/SharedMemory.h"
 #include "support/DiscImages.h"
@@ -304,12 +311,26 @@ TEST_F(BatchModeTest, AnEngineBlockThatCannotBeMadeIsToldWithItsCause) {
     const char* const xdg = std::getenv("XDG_RUNTIME_DIR");
     const std::optional<std::string> before = xdg ? std::optional<std::string>(xdg) : std::nullopt;
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    const std::string name = SharedMemory::SystemName(blockName);
+    // The run's block is named after its process id: a shell takes the name first, then becomes
+    // the batch run under the same id.
+    const std::string prefix = SharedMemory::SystemName(blockName + "%batch");
     before ? ::setenv("XDG_RUNTIME_DIR", before->c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
-    ASSERT_TRUE(fs::create_directory("/dev/shm" + name));
-    const int code = Run({"--batch", "--output", out.path(), Clip("a.avi")});
+    const pid_t pid =
+        StartProgram({"/bin/sh", "-c", "mkdir \"/dev/shm$0$$\" || exit 99; exec \"$@\"", prefix,
+                      program / "converter", "--batch", "--output", out.path(), Clip("a.avi")},
+                     {{"TMPDIR", temp.path()},
+                      {"XDG_RUNTIME_DIR", runtime.path()},
+                      {"ASAN_OPTIONS", "detect_leaks=0"},
+                      {"DISPLAY", std::nullopt},
+                      {"WAYLAND_DISPLAY", std::nullopt},
+                      {"QT_QPA_PLATFORM", std::nullopt}},
+                     temp / "stdout", temp / "stderr");
+    ASSERT_GT(pid, 0);
+    const std::optional<int> code = WaitForExit(pid, 120s);
+    const std::string name = prefix + std::to_string(pid);
     fs::remove("/dev/shm" + name);
-    EXPECT_EQ(code, 1) << Err();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1) << Err();
     EXPECT_NE(Err().find("cannot create the engine block " + name + ": File exists"),
               std::string::npos)
         << Err();
@@ -368,13 +389,186 @@ TEST_F(BatchModeTest, DefaultsComeFromTheSettingsFileWhichStaysAsItWas) {
     EXPECT_EQ(ReadFile(program / "ruroroze.dll"), settings);
 }
 
-TEST_F(BatchModeTest, ASecondInstanceIsRefusedWithAFailure) {
+// The window holds the single-instance lock and its block; a batch beside it uses neither.
+TEST_F(BatchModeTest, ABatchRunsBesideTheWindowWithABlockOfItsOwn) {
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     InstanceLock held;
     ASSERT_EQ(held.Acquire(appName), InstanceLock::Result::Acquired);
-    EXPECT_EQ(Run({"--batch", "--output", out.path(), Clip("a.avi")}), 1);
-    EXPECT_NE(Err().find("The program had already launched!"), std::string::npos) << Err();
-    EXPECT_TRUE(fs::is_empty(out.path()));
+    SharedMemory windowBlock;
+    ASSERT_EQ(windowBlock.Create(MakeBlockName(appName), 0), 1);
+    auto* bytes = static_cast<unsigned char*>(windowBlock.Data());
+    std::fill(bytes, bytes + windowBlock.size(), 0xA5);
+    EXPECT_EQ(Run({"--batch", "--profile", "generic-mp4", "--output", out.path(), Clip("a.avi")}),
+              0)
+        << Err();
+    EXPECT_TRUE(fs::exists(out / "a.mp4"));
+    EXPECT_EQ(std::count(bytes, bytes + windowBlock.size(), 0xA5), windowBlock.size());
+}
+
+// GNU conventions, without a display: what goes to which stream, and the exit code.
+TEST_F(BatchModeTest, CommandLineConventions) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out, err;  // a part of each; an empty one must stay empty
+    };
+    const std::string hint = "Try 'converter --help' for more information.\n";
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: converter [FILE...]", ""},
+        {{"-h"}, 0, "Usage: converter [FILE...]", ""},
+        {{"--version"}, 0, "converter ", ""},
+        {{"-V"}, 0, "converter ", ""},
+        {{"--batch", "--help"}, 0, "Usage: converter --batch", ""},
+        {{"--batch", "-h", Clip("a.avi")}, 0, "Usage: converter --batch", ""},
+        {{"--batch", "--version"}, 0, "converter ", ""},
+        {{"--bogus"}, 2, "", "converter: unknown option --bogus\n" + hint},
+        {{"--batch", "-Z", Clip("a.avi")}, 2, "", "unknown option -Z\n" + hint},
+        {{"--batch", "--output", "", Clip("a.avi")}, 2, "", "--output needs a value"},
+        {{"--batch", "--output", out.path(), ""}, 2, "", "a source file name is empty"},
+        {{"--batch", "--subtitle", "", Clip("a.avi")}, 2, "", "--subtitle needs a value"},
+        {{"--batch", "--files-from", temp / "no-list"}, 2, "", "--files-from: "},
+        {{"--batch", "--output", out.path(), temp / "none.avi"},
+         1,
+         "",
+         temp / "none.avi: No such file or directory\n"},
+        {{"--batch", "--output", out.path(), "-"}, 1, "", "standard input cannot be a source"},
+        // This program folder has no fonts: the message says which and where.
+        {{"--batch", "--subtitle", temp / "s.srt", "--subtitle-charset",
+          "Japanese (SHIFTJIS_CHARSET)", Clip("a.avi")},
+         1,
+         "",
+         "no font for the \"Japanese (SHIFTJIS_CHARSET)\" subtitle charset: MSMINCHO.TTC, "
+         "MSGOTHIC.TTC in " +
+             program / "fonts/"},
+    };
+    WriteFile(temp / "s.srt", "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
+    for (const Case& c : cases) {
+        const int code = Run(c.args);
+        const std::string what = c.args.back();
+        EXPECT_EQ(code, c.code) << what << "\n" << Err();
+        if (c.out.empty()) {
+            EXPECT_EQ(Out().find("Usage"), std::string::npos) << what << "\n" << Out();
+        } else {
+            EXPECT_NE(Out().find(c.out), std::string::npos) << what << "\n" << Out();
+        }
+        if (c.err.empty()) {
+            EXPECT_EQ(Err(), "") << what;
+        } else {
+            EXPECT_NE(Err().find(c.err), std::string::npos) << what << "\n" << Err();
+        }
+        // No internal names of the program's own files.
+        EXPECT_EQ(Err().find(".tvk"), std::string::npos) << Err();
+    }
+}
+
+// A folder is read as Add Folder reads it, a list comes from standard input, and every finished
+// file is a JSON object.
+TEST_F(BatchModeTest, FoldersAndListsOfPathsAsSourcesWithJsonResults) {
+    const TempDir folder;
+    fs::create_directory(folder / "deeper");
+    fs::copy_file(Clip("a.avi"), folder / "A.AVI");
+    fs::copy_file(Clip("b.avi"), folder / "deeper/b.avi");
+    WriteFile(folder / "notes.txt", "not a video");
+    WriteFile(temp / "list", Clip("c.avi") + std::string(1, '\0') + temp / "gone.avi");
+    const pid_t pid =
+        StartProgram({program / "converter", "--batch", "--json", "--profile", "generic-mp4",
+                      "--output", out.path(), "-r", folder.path(), "--files-from", "-", "-0"},
+                     {{"TMPDIR", temp.path()},
+                      {"XDG_RUNTIME_DIR", runtime.path()},
+                      {"ASAN_OPTIONS", "detect_leaks=0"},
+                      {"DISPLAY", std::nullopt},
+                      {"WAYLAND_DISPLAY", std::nullopt}},
+                     temp / "stdout", temp / "stderr", temp / "list");
+    EXPECT_EQ(WaitForExit(pid, 120s), 1) << Err();  // one was refused
+    std::vector<nlohmann::json> results;
+    std::istringstream lines(Out());
+    for (std::string line; std::getline(lines, line);) {
+        results.push_back(nlohmann::json::parse(line));  // nothing but JSON
+    }
+    ASSERT_EQ(results.size(), 4u) << Out();
+    // A refusal is known, and told, before the conversions.
+    EXPECT_EQ(results[0]["source"], temp / "gone.avi");
+    EXPECT_EQ(results[0]["status"], "refused");
+    EXPECT_EQ(results[0]["reason"], "No such file or directory");
+    EXPECT_EQ(results[1]["source"], folder / "A.AVI");
+    EXPECT_EQ(results[1]["status"], "OK");
+    EXPECT_EQ(results[1]["output"], out / "A.mp4");
+    EXPECT_EQ(results[2]["source"], folder / "deeper/b.avi");
+    EXPECT_EQ(results[3]["source"], Clip("c.avi"));
+    for (const char* name : {"A.mp4", "b.mp4", "c.mp4"}) {
+        EXPECT_TRUE(fs::exists(out / name)) << name;
+    }
+}
+
+TEST_F(BatchModeTest, TheProfilesAsJson) {
+    ASSERT_EQ(Run({"--list-profiles", "--json"}), 0) << Err();
+    const auto profiles = nlohmann::json::parse(Out());
+    ASSERT_GT(profiles.size(), 10u);
+    EXPECT_EQ(profiles[0]["shortName"], "generic-avi");
+    EXPECT_EQ(profiles[0]["group"], "Generic");
+    EXPECT_FALSE(profiles[0]["videoCodecs"].empty());
+    EXPECT_FALSE(profiles[0]["sizes"].empty());
+    EXPECT_FALSE(profiles[0]["sampleRates"].empty());
+}
+
+// On a terminal the progress is one line per file rewritten in place, with the batch's figures.
+TEST_F(BatchModeTest, ATerminalSeesTheProgressLineRewrittenInPlace) {
+    int master = -1;
+    struct winsize size {};
+    size.ws_col = 120;
+    size.ws_row = 40;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("TMPDIR", temp.path().c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        const std::string converter = program / "converter";
+        ::execl(converter.c_str(), converter.c_str(), "--batch", "--profile", "generic-mp4",
+                "--output", out.path().c_str(), Clip("a.avi").c_str(), Clip("long.avi").c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string seen;
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < until) {
+        struct pollfd p {
+            master, POLLIN, 0
+        };
+        if (::poll(&p, 1, 1000) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;  // the program ended: the terminal is closed
+        }
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(master);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    // Every progress line begins by going back and clearing; none ends in a line break.
+    EXPECT_NE(seen.find("\r\x1b[Klong.avi  "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("x real time  00:00:0"), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" left  | file 2 of 2, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" %, about "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\x1b[K" + Clip("long.avi") + ": OK\r\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Elapsed Time:"), std::string::npos) << seen;  // no plain lines
+    std::istringstream lines(seen);
+    int lineCount = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++lineCount;
+        // The line never outgrows the terminal, or the rewriting would leave its start behind.
+        std::size_t segment = line.rfind("\x1b[K");
+        segment = segment == std::string::npos ? 0 : segment + 3;
+        EXPECT_LT(line.size() - segment, 120u) << line;
+    }
+    // The two files' results, "Mission accomplished!" and the summary.
+    EXPECT_EQ(lineCount, 4) << seen;
 }
 
 }  // namespace

@@ -157,30 +157,36 @@ TEST_F(PackageTest, LintianFindsNoErrors) {
     EXPECT_NE(out.rfind("E: ", 0), 0u) << out;
 }
 
-TEST_F(PackageTest, EveryCommandRunsFromTheProgramFolderAndHasItsManualPage) {
-    const std::vector<std::string> commands = {"converter", "rav",      "dede",
-                                               "dvdimage",  "vcdimage", "dspcrypt"};
-    for (const std::string& name : commands) {
-        const fs::path link = Installed("usr/bin/" + name);
-        ASSERT_TRUE(fs::is_symlink(link)) << name;
-        // The tools find their data beside the executable, so the link must lead into the
-        // program folder.
-        const fs::path target = fs::canonical(link);
-        EXPECT_EQ(target.parent_path().string() + "/",
-                  fs::canonical(Installed(kProgramFolder)).string() + "/")
-            << name;
-        EXPECT_EQ(::access(target.c_str(), X_OK), 0) << name;
-        EXPECT_TRUE(fs::is_regular_file(Installed("usr/share/man/man1/" + name + ".1.gz"))) << name;
-    }
+// Only the converter is a command; the helpers it starts stay in its program folder.
+TEST_F(PackageTest, OnlyTheConverterIsOnThePathWithItsManualPage) {
+    const fs::path link = Installed("usr/bin/converter");
+    ASSERT_TRUE(fs::is_symlink(link));
+    // The tools find their data beside the executable, so the link must lead into the program
+    // folder.
+    const fs::path target = fs::canonical(link);
+    EXPECT_EQ(target.parent_path().string() + "/",
+              fs::canonical(Installed(kProgramFolder)).string() + "/");
+    EXPECT_EQ(::access(target.c_str(), X_OK), 0);
+    EXPECT_TRUE(fs::is_regular_file(Installed("usr/share/man/man1/converter.1.gz")));
     for (const auto& e : fs::directory_iterator(Installed("usr/bin"))) {
-        EXPECT_NE(std::find(commands.begin(), commands.end(), e.path().filename().string()),
-                  commands.end())
-            << "unexpected command " << e.path();
+        EXPECT_EQ(e.path().filename(), "converter") << "unexpected command " << e.path();
     }
-    for (const char* data : {"app.ini", "identity.ini", "dsp_data.dll", "libzorado.so",
-                             "TavikIcons.dll", "ZumoIcons.dll"}) {
+    for (const auto& e : fs::directory_iterator(Installed("usr/share/man/man1"))) {
+        EXPECT_EQ(e.path().filename(), "converter.1.gz") << "a page of no command " << e.path();
+    }
+    for (const char* helper : {"rav", "dede", "dvdimage", "vcdimage", "dspcrypt"}) {
+        EXPECT_EQ(::access((Installed(kProgramFolder) + helper).c_str(), X_OK), 0) << helper;
+    }
+    for (const char* data : {"app.ini", "identity.ini", "dsp_data.dll", "lib/libzorado.so",
+                             "TavikIcons.dll", "ZumoIcons.dll", "package-owned"}) {
         EXPECT_TRUE(fs::is_regular_file(Installed(kProgramFolder) + data)) << data;
     }
+    // The admin's app.ini is the conffile in /etc, which the marker names.
+    EXPECT_EQ(ReadFile(Installed(kProgramFolder) + "app.ini"),
+              ReadFile(Installed("etc/video-converter/app.ini")));
+    EXPECT_NE(ReadFile(Installed(kProgramFolder) + "package-owned")
+                  .find("\nAppIni=/etc/video-converter/app.ini\n"),
+              std::string::npos);
     // The subtitle font links lead to the system's fonts, not into the build tree.
     for (const auto& e : fs::directory_iterator(Installed(kProgramFolder) + "fonts")) {
         const std::string to = fs::read_symlink(e.path()).string();
@@ -189,6 +195,57 @@ TEST_F(PackageTest, EveryCommandRunsFromTheProgramFolderAndHasItsManualPage) {
             fs::exists((fs::path("/usr/lib/video-converter/fonts") / to).lexically_normal()))
             << to;
     }
+}
+
+// What dpkg is told: the conffile, no maintainer scripts (the private library is found through
+// RUNPATH, so no ldconfig), addresses that are not placeholders, big fonts only recommended.
+TEST_F(PackageTest, TheControlDataIsWhatDpkgNeedsAndNoMore) {
+    int code = -1;
+    const std::string control = *work_ / "control";
+    RunAndRead({"dpkg-deb", "-e", deb_, control}, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(ReadFile(control + "/conffiles"), "/etc/video-converter/app.ini\n");
+    for (const char* script : {"preinst", "postinst", "prerm", "postrm", "triggers"}) {
+        EXPECT_FALSE(fs::exists(control + "/" + script)) << script;
+    }
+    const std::string fields = ReadFile(control + "/control");
+    EXPECT_EQ(fields.find("example."), std::string::npos) << fields;
+    auto field = [&fields](const std::string& name) {
+        const std::size_t at = fields.find("\n" + name + ": ");
+        return at == std::string::npos
+                   ? std::string()
+                   : fields.substr(at + name.size() + 3,
+                                   fields.find('\n', at + 1) - (at + name.size() + 3));
+    };
+    EXPECT_NE(field("Depends").find("ffmpeg"), std::string::npos) << fields;
+    EXPECT_EQ(field("Depends").find("fonts-noto-cjk"), std::string::npos) << fields;
+    EXPECT_NE(field("Recommends").find("fonts-noto-cjk"), std::string::npos) << fields;
+    const std::string readelf =
+        RunAndRead({"readelf", "-d", Installed(kProgramFolder) + "converter"}, &code);
+    EXPECT_NE(readelf.find("(RUNPATH)"), std::string::npos);
+    EXPECT_NE(readelf.find("[$ORIGIN:$ORIGIN/lib]"), std::string::npos) << readelf;
+}
+
+// Debian's hardening on every program and the library (all of it only in an optimised tree).
+TEST_F(PackageTest, EveryBinaryIsHardened) {
+    std::vector<std::string> args = {"hardening-check", "--quiet"};
+#ifndef CONVERTER_FORTIFIED
+    // A Debug or sanitized tree: no fortify, and the sanitizers' runtime drops the CET note.
+    args.insert(args.end(), {"--nofortify", "--nocfprotection"});
+#endif
+    for (const char* binary :
+         {"converter", "rav", "dvdimage", "vcdimage", "dspcrypt", "lib/libzorado.so"}) {
+        args.push_back(Installed(kProgramFolder) + binary);
+    }
+    // Its findings go to standard error; a failing run's output is kept too.
+    std::string command = "exec 2>&1;";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        command += " \"$" + std::to_string(i) + "\"";
+    }
+    command += "; echo \"exit $?\"";
+    args.insert(args.begin(), {"sh", "-c", command});
+    const std::string said = RunAndRead(args);
+    EXPECT_NE(said.find("exit 0\n"), std::string::npos) << said;
 }
 
 TEST_F(PackageTest, DesktopEntryStartsTheInstalledCommandWithItsIcon) {
@@ -263,6 +320,55 @@ TEST_F(PackageTest, AReadOnlySettingsFileBesideTheProgramIsReadFirst) {
     ASSERT_EQ(code, 0);
     EXPECT_EQ(ValueOf(ReadFile(user.SettingsFile()), "OutputFolder"), "/srv/mine/");
     EXPECT_EQ(ReadFile(beside), "[main]\nOutputFolder=/srv/from-beside/\n");
+}
+
+// Installed by dpkg into a root of its own, run by root as "sudo converter" would, then purged:
+// root's run writes nothing into the program folder, and the purge leaves nothing behind.
+TEST_F(PackageTest, InstalledRunByRootAndPurgedLeavesNothing) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "dpkg needs root here";
+    }
+    const std::string root = *work_ / "dpkg-root/";
+    for (const char* sub : {"var/lib/dpkg/info", "var/lib/dpkg/updates"}) {
+        fs::create_directories(root + sub);
+    }
+    WriteFile(root + "var/lib/dpkg/status", "");
+    WriteFile(root + "var/lib/dpkg/available", "");
+    int code = -1;
+    const std::vector<std::string> dpkg = {"dpkg", "--root=" + root, "--force-depends",
+                                           "--force-script-chrootless", "--log=/dev/null"};
+    auto runDpkg = [&](std::vector<std::string> more) {
+        std::vector<std::string> argv = dpkg;
+        argv.insert(argv.end(), more.begin(), more.end());
+        return RunAndRead(argv, &code);
+    };
+    std::string said = runDpkg({"--install", deb_});
+    ASSERT_EQ(code, 0) << said;
+    const std::string program = root + kProgramFolder;
+    ASSERT_TRUE(fs::exists(program + "converter"));
+    const auto before = Snapshot(program);
+
+    const TempDir home;
+    const std::string config = home / "config/";
+    said = RunAndRead({program + "converter", "--close-when-shown"}, &code, [&] {
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+        ::setenv("TMPDIR", home.path().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        ::alarm(kRunLimitSeconds);
+    });
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(Snapshot(program), before) << "root's run wrote into the program folder";
+    EXPECT_TRUE(fs::exists(config + kAppName + "/ruroroze.dll"));
+
+    said = runDpkg({"--purge", "video-converter"});
+    ASSERT_EQ(code, 0) << said;
+    for (const char* gone : {"usr/lib/video-converter", "etc/video-converter", "usr/bin/converter",
+                             "usr/share/doc/video-converter"}) {
+        EXPECT_FALSE(fs::exists(root + gone)) << gone;
+    }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +64,9 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 template <std::size_t N>
 void CopyRaw(char (&field)[N], const std::string& text) {
-    std::strncpy(field, text.c_str(), N);
+    // As strncpy: zero-padded, and a text of N bytes or more fills the field without a NUL.
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(N, text.size()));
 }
 
 void Fill(EngineBlock& b, const std::string& list) {

@@ -16,7 +16,8 @@ extern char** environ;
 
 pid_t StartProgram(const std::vector<std::string>& argv,
                    const std::map<std::string, std::optional<std::string>>& environment,
-                   const std::string& stdoutPath, const std::string& stderrPath) {
+                   const std::string& stdoutPath, const std::string& stderrPath,
+                   const std::string& stdinPath) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string kv = *e;
@@ -49,6 +50,9 @@ pid_t StartProgram(const std::vector<std::string>& argv,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    if (!stdinPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+    }
     pid_t pid = -1;
     if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0) {
         pid = -1;

@@ -134,7 +134,16 @@ class BatchArgumentsTest : public QObject {
         }
         QVERIFY2(code.has_value(), c.name);
         const std::string window = WithoutInstanceFolder(ReadFile(windowRecord));
-        const std::string batch = WithoutInstanceFolder(ReadFile(batchRecord));
+        // The batch mode's block is its own, so that it can run beside a window: its name is
+        // the only argument that differs.
+        std::string batch = WithoutInstanceFolder(ReadFile(batchRecord));
+        const std::string own = globals.blockName + "%batch" + std::to_string(pid);
+        for (std::size_t at; (at = batch.find(std::to_string(own.size()) + "\n" + own + "\n")) !=
+                             std::string::npos;) {
+            batch.replace(
+                at, std::to_string(own.size()).size() + own.size() + 2,
+                std::to_string(globals.blockName.size()) + "\n" + globals.blockName + "\n");
+        }
         // Identification of each clip, then at least the conversions.
         QVERIFY2(
             std::count(window.begin(), window.end(), '\n') >= static_cast<long>(2 * c.clips.size()),

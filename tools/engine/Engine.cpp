@@ -42,7 +42,8 @@ int Identify(const EngineRequest& request, EngineBlock& block, const std::functi
     const ProbeOutcome outcome = source ? ProbeScriptSource(*source, true, stop, &facts, &error)
                                         : ProbeMedia(input, true, stop, &facts, &error);
     if (outcome == ProbeOutcome::Failed) {
-        Complain("cannot identify " + input + ": " + error);
+        // The decoder script is the engine's own file: the user knows the source it names.
+        Complain("cannot identify " + source.value_or(input) + ": " + error);
     }
     if (outcome == ProbeOutcome::Ok) {
         FillBlock(facts, block);

@@ -15,7 +15,7 @@ ProbeOutcome ProbeScriptSource(const std::string& source, bool decode,
                                const std::function<bool()>& stop, MediaFacts* facts,
                                std::string* error) {
     if (!IsRegularFile(source)) {
-        *error = "the script's source is not a readable file: " + source;
+        *error = "not a readable file";
         return ProbeOutcome::Failed;
     }
     if (const std::string missing = MissingGstElements(); !missing.empty()) {
