@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "profiles/FormatGroups.h"
+#include "sources/MediaProbe.h"
 #include "support/EngineConversion.h"
 #include "support/MediaCorpus.h"
 #include "support/OutputCheck.h"
@@ -120,12 +121,18 @@ TEST_P(MediaMatrixTest, GivesAPlayableFileOfTheRightShape) {
     TempDir runtime, work;
     EngineConversion engine(runtime.path());
     SourceItem item;
-    ASSERT_TRUE(engine.Identify(path, &item, &problem)) << problem;
-    if (s.video) {
-        // The list shows the picture as a player does: turned, in stored pixels.
-        EXPECT_EQ(item.width, s.rotation % 180 ? s.height : s.width);
-        EXPECT_EQ(item.height, s.rotation % 180 ? s.width : s.height);
+    if (!s.video) {
+        // Every profile makes a video: sound alone is refused when it is added, with its reason.
+        EXPECT_FALSE(engine.Identify(path, &item, &problem));
+        const std::string text = kSoundOnlyText;
+        const size_t at = text.find("%s");
+        EXPECT_EQ(problem, "refused: " + text.substr(0, at) + path + text.substr(at + 2) + "\n");
+        return;
     }
+    ASSERT_TRUE(engine.Identify(path, &item, &problem)) << problem;
+    // The list shows the picture as a player does: turned, in stored pixels.
+    EXPECT_EQ(item.width, s.rotation % 180 ? s.height : s.width);
+    EXPECT_EQ(item.height, s.rotation % 180 ? s.width : s.height);
     const std::string out = engine.Convert(*p, item, ProfileChoice{}, work.path(), &problem);
     ASSERT_FALSE(out.empty()) << problem;
     const OutputVerdict v = CheckOutput(out, Expect(*p, LimitsOf(c.profile), s, item), work.path());
@@ -179,6 +186,9 @@ const MatrixCase kClasses[] = {
     {"generic-flv", "variable-rate"},
     {"generic-mpeg2", "two-audio-subtitle"},
     {"generic-mkv", "gstreamer-theora"},
+    // A video without sound gets a silent track; VideoCD needs one throughout.
+    {"disc-vcd", "silent"},
+    {"generic-mp4", "audio-only"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Classes, MediaMatrixTest, ::testing::ValuesIn(kClasses), CaseName);
