@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Identify.h"
+#include "SubtitleText.h"
 
 namespace {
 
@@ -92,21 +93,7 @@ std::string FontFamily(const std::string& path) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     k += 2;
                 }
-                if (cp < 0x80) {
-                    text += static_cast<char>(cp);
-                } else if (cp < 0x800) {
-                    text += static_cast<char>(0xC0 | (cp >> 6));
-                    text += static_cast<char>(0x80 | (cp & 0x3F));
-                } else if (cp < 0x10000) {
-                    text += static_cast<char>(0xE0 | (cp >> 12));
-                    text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                    text += static_cast<char>(0x80 | (cp & 0x3F));
-                } else {
-                    text += static_cast<char>(0xF0 | (cp >> 18));
-                    text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                    text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                    text += static_cast<char>(0x80 | (cp & 0x3F));
-                }
+                AppendUtf8(cp, &text);
             }
         } else {
             for (std::size_t k = 0; k < length; ++k) {
