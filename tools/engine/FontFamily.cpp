@@ -88,8 +88,9 @@ std::string FontFamily(const std::string& path) {
         if (utf16) {
             for (std::size_t k = 0; k + 1 < length; k += 2) {
                 uint32_t cp = ReadBig(names, at + k, 2);
-                if (cp >= 0xD800 && cp < 0xDC00 && k + 3 < length) {
-                    const uint32_t low = ReadBig(names, at + k + 2, 2);
+                // A lone surrogate becomes U+FFFD and leaves the unit after it alone.
+                const uint32_t low = k + 3 < length ? ReadBig(names, at + k + 2, 2) : 0;
+                if (cp >= 0xD800 && cp < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     k += 2;
                 }
