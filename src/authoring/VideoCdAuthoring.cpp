@@ -27,11 +27,11 @@ int AuthorVideoCdImage(AuthoringContext& c) {
         return EngineBlock::kStatusFailed;
     }
     CVideoCDXml xml;
-    xml.m_kind = IsSvcdImageProfile(selected->profile->profile_shortname) ? 4 : 3;
+    xml.kind_ = IsSvcdImageProfile(selected->profile->profile_shortname) ? 4 : 3;
     xml.SetVolumeId(c.globals->settings.DiscLabel);
-    xml.m_applicationId = c.applicationId;
-    xml.m_publisherId = c.publisherId;
-    xml.m_items = NumberedTempFiles(c.tempFolder, ".mpg");
+    xml.applicationId_ = c.applicationId;
+    xml.publisherId_ = c.publisherId;
+    xml.items_ = NumberedTempFiles(c.tempFolder, ".mpg");
     const std::string description = VideoCdDescriptionPath(c);
     if (xml.WriteDescription(description) != 0 || !FileExists(description)) {
         ShowAuthoringMessage(c, kVideoCdXmlFailed);

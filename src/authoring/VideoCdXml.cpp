@@ -46,8 +46,8 @@ CVideoCDXml::~CVideoCDXml() = default;
 
 void CVideoCDXml::SetVolumeId(std::string_view label) {
     const std::size_t n = label.size() < kVolumeIdChars ? label.size() : kVolumeIdChars;
-    std::memcpy(m_volumeId, label.data(), n);
-    std::memset(m_volumeId + n, 0, sizeof m_volumeId - n);
+    std::memcpy(volumeId_, label.data(), n);
+    std::memset(volumeId_ + n, 0, sizeof volumeId_ - n);
 }
 
 std::string CVideoCDXml::FormatIndented(int indent, const char* format, ...) {
@@ -69,7 +69,7 @@ std::string CVideoCDXml::FormatIndented(int indent, const char* format, ...) {
 }
 
 std::string CVideoCDXml::InfoSection(int indent) const {
-    const int count = static_cast<int>(m_items.size());
+    const int count = static_cast<int>(items_.size());
     return FormatIndented(indent + 2, "<info>\r\n") +
            FormatIndented(indent + 4, "<album-id/>\r\n") +
            FormatIndented(indent + 4, "<volume-count>%d</volume-count>\r\n", count) +
@@ -80,21 +80,20 @@ std::string CVideoCDXml::InfoSection(int indent) const {
 
 std::string CVideoCDXml::PvdSection(int indent) const {
     return FormatIndented(indent + 2, "<pvd>\r\n") +
-           FormatIndented(indent + 4, "<volume-id>%s</volume-id>\r\n", m_volumeId) +
+           FormatIndented(indent + 4, "<volume-id>%s</volume-id>\r\n", volumeId_) +
            FormatIndented(indent + 4, "<system-id>%s</system-id>\r\n", "CD-RTOS CD-BRIDGE") +
            FormatIndented(indent + 4, "<application-id>%s</application-id>\r\n",
-                          m_applicationId.c_str()) +
+                          applicationId_.c_str()) +
            FormatIndented(indent + 4, "<preparer-id/>\r\n") +
-           FormatIndented(indent + 4, "<publisher-id>%s</publisher-id>\r\n",
-                          m_publisherId.c_str()) +
+           FormatIndented(indent + 4, "<publisher-id>%s</publisher-id>\r\n", publisherId_.c_str()) +
            FormatIndented(indent + 2, "</pvd>\r\n");
 }
 
 std::string CVideoCDXml::SequenceItemsSection(int indent) const {
     std::string text = FormatIndented(indent + 2, "<sequence-items>\r\n");
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
         text += FormatIndented(indent + 4, "<sequence-item src=\"%s\" id=\"seq_%d_movie\"/>\r\n",
-                               EscapeText(m_items[i]).c_str(), static_cast<int>(i));
+                               EscapeText(items_[i]).c_str(), static_cast<int>(i));
     }
     return text + FormatIndented(indent + 2, "</sequence-items>\r\n");
 }
@@ -137,10 +136,10 @@ int CVideoCDXml::SaveText(const std::string& path, const std::string& text) {
 }
 
 int CVideoCDXml::WriteDescription(const std::string& path) {
-    if (m_kind < 1 || m_kind > 5) {
+    if (kind_ < 1 || kind_ > 5) {
         return -1;
     }
-    const KindNames& names = kKinds[m_kind - 1];
+    const KindNames& names = kKinds[kind_ - 1];
     std::string text = "<?xml version=\"1.0\"?>\r\n";
     text += std::string("<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" \"") +
             kVideoCdDtdSystemId + "\">\r\n";

@@ -16,7 +16,7 @@ public:
 
     // Copies the label, cut to 127 characters.
     void SetVolumeId(std::string_view label);
-    const char* volumeId() const { return m_volumeId; }
+    const char* volumeId() const { return volumeId_; }
 
     // 0 when the whole text reached the file, -1 otherwise (the reverse of the 1 = success
     // convention elsewhere).
@@ -34,13 +34,13 @@ public:
     // Bytes written, or 0 for an empty path, a file that cannot be created, or a failed write.
     static int SaveText(const std::string& path, const std::string& text);
 
-    int32_t m_kind = 3;  // 1 to 5: VCD 1.0, VCD 1.1, VCD 2.0, SVCD, HQVCD
-    std::vector<std::string> m_items;
-    std::string m_applicationId;
-    std::string m_publisherId;
+    int32_t kind_ = 3;  // 1 to 5: VCD 1.0, VCD 1.1, VCD 2.0, SVCD, HQVCD
+    std::vector<std::string> items_;
+    std::string applicationId_;
+    std::string publisherId_;
 
 private:
-    char m_volumeId[kVolumeIdChars + 1];
+    char volumeId_[kVolumeIdChars + 1];
 };
 
 // The VCDImager format's published identifiers.

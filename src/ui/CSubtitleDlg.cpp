@@ -87,13 +87,13 @@ void CSubtitleDlg::showEvent(QShowEvent* event) {
 }
 
 void CSubtitleDlg::InitDialog() {
-    videoEdit_->setText(Local(m_videoFile));
-    subtitleEdit_->setText(Local(m_subtitleFile));
-    if (m_charset < 0 || m_charset >= kSubtitleCharsets) {
-        m_charset = ProposeSubtitleCharset();
+    videoEdit_->setText(Local(videoFile_));
+    subtitleEdit_->setText(Local(subtitleFile_));
+    if (charset_ < 0 || charset_ >= kSubtitleCharsets) {
+        charset_ = ProposeSubtitleCharset();
     }
-    textSizeCombo_->setCurrentIndex(m_textSize - kSubtitleTextSizeBase);
-    charsetCombo_->setCurrentIndex(m_charset);
+    textSizeCombo_->setCurrentIndex(textSize_ - kSubtitleTextSizeBase);
+    charsetCombo_->setCurrentIndex(charset_);
 }
 
 void CSubtitleDlg::OnOpen() {
@@ -103,38 +103,38 @@ void CSubtitleDlg::OnOpen() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(NameFilters(kSubtitleFilter));
-    dialog.setDirectory(Local(GetFolderOfPath(m_videoFile)));
+    dialog.setDirectory(Local(GetFolderOfPath(videoFile_)));
     dialog.selectFile(QString());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
-    m_subtitleFile =
+    subtitleFile_ =
         QDir::toNativeSeparators(dialog.selectedFiles().first()).toLocal8Bit().toStdString();
-    subtitleEdit_->setText(Local(m_subtitleFile));
+    subtitleEdit_->setText(Local(subtitleFile_));
 }
 
 void CSubtitleDlg::accept() {
-    if (m_subtitleFile.empty()) {
+    if (subtitleFile_.empty()) {
         prompter_.Show("Please select a subtitle file!", appTitle_, Prompter::Buttons::Ok,
                        Prompter::Icon::None);
         return;
     }
     // A folder or a device would reach FFmpeg only to fail there with a message of its own.
-    if (const std::string why = RegularFileRefusal(m_subtitleFile); !why.empty()) {
+    if (const std::string why = RegularFileRefusal(subtitleFile_); !why.empty()) {
         prompter_.Show("The subtitle file cannot be used:\n" + why, appTitle_,
                        Prompter::Buttons::Ok, Prompter::Icon::Warning);
         return;
     }
     const int charset = charsetCombo_->currentIndex();
     const SubtitleFontChoice found = FindSubtitleFont(charset, windowsFolder_);
-    m_codePage = found.codePage;
+    codePage_ = found.codePage;
     if (found.fontFile.empty()) {
         prompter_.Show(kFontLoadFailed, appTitle_, Prompter::Buttons::Ok, Prompter::Icon::None);
         return;
     }
-    m_fontFile = found.fontFile;
-    m_charset = charset;
-    m_textSize = textSizeCombo_->currentIndex() + kSubtitleTextSizeBase;
+    fontFile_ = found.fontFile;
+    charset_ = charset;
+    textSize_ = textSizeCombo_->currentIndex() + kSubtitleTextSizeBase;
     QDialog::accept();
 }
 
@@ -154,16 +154,16 @@ void RunSubtitleCommand(QWidget* parent, SourceRowsModel& rows, const std::vecto
     }
     SourceItem* item = rows.item(selected.front());
     CSubtitleDlg dlg(parent, prompter, appTitle, windowsFolder);
-    dlg.m_videoFile = item->path;
-    dlg.m_subtitleFile = item->subtitleFile;
-    dlg.m_charset = item->subtitleCharset;
-    dlg.m_textSize = item->subtitleTextSize;
+    dlg.videoFile_ = item->path;
+    dlg.subtitleFile_ = item->subtitleFile;
+    dlg.charset_ = item->subtitleCharset;
+    dlg.textSize_ = item->subtitleTextSize;
     if (dlg.exec() != QDialog::Accepted) {
         return;
     }
-    item->subtitleCodePage = dlg.m_codePage;
-    item->subtitleFile = dlg.m_subtitleFile;
-    item->subtitleFont = dlg.m_fontFile;
-    item->subtitleCharset = dlg.m_charset;
-    item->subtitleTextSize = dlg.m_textSize;
+    item->subtitleCodePage = dlg.codePage_;
+    item->subtitleFile = dlg.subtitleFile_;
+    item->subtitleFont = dlg.fontFile_;
+    item->subtitleCharset = dlg.charset_;
+    item->subtitleTextSize = dlg.textSize_;
 }

@@ -19,12 +19,12 @@ public:
     CSubtitleDlg(QWidget* parent, Prompter& prompter, std::string appTitle,
                  std::string windowsFolder);
 
-    std::string m_videoFile;     // in
-    std::string m_subtitleFile;  // in / out
-    int m_charset = -1;          // in / out: 0 to 12, -1 = not chosen
-    int m_textSize = 4;          // in / out: 3 to 5
-    std::string m_codePage;      // out
-    std::string m_fontFile;      // out: empty until found
+    std::string videoFile_;     // in
+    std::string subtitleFile_;  // in / out
+    int charset_ = -1;          // in / out: 0 to 12, -1 = not chosen
+    int textSize_ = 4;          // in / out: 3 to 5
+    std::string codePage_;      // out
+    std::string fontFile_;      // out: empty until found
 
     QLineEdit* videoEdit() const { return videoEdit_; }
     QLineEdit* subtitleEdit() const { return subtitleEdit_; }

@@ -119,7 +119,7 @@ bool HelpScreenshots::Render(const std::string& programFolder, const std::string
     }
     {
         CSubtitleDlg d(nullptr, prompter, globals.appTitle, programFolder + "fonts");
-        d.m_videoFile = videos + "Holiday at the sea.avi";
+        d.videoFile_ = videos + "Holiday at the sea.avi";
         save(&d, "Subtitle.png");
     }
     {

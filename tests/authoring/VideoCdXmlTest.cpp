@@ -15,12 +15,12 @@ std::string Golden(const std::string& name) {
 
 TEST(VideoCdXmlTest, ThreeItemsGiveTheFixedDescription) {
     CVideoCDXml xml;
-    xml.m_kind = 4;
+    xml.kind_ = 4;
     xml.SetVolumeId("MyDisc");
-    xml.m_applicationId = "Video Converter";
-    xml.m_publisherId = "Tavik Soft";
-    xml.m_items = {"/home/user/Videos/__tempFolder__/001.mpg", "/media/Tom & Jerry/002.mpg",
-                   "/home/caf\xE9/\xC0\xDF/003.mpg"};
+    xml.applicationId_ = "Video Converter";
+    xml.publisherId_ = "Tavik Soft";
+    xml.items_ = {"/home/user/Videos/__tempFolder__/001.mpg", "/media/Tom & Jerry/002.mpg",
+                  "/home/caf\xE9/\xC0\xDF/003.mpg"};
     TempDir temp;
     ASSERT_EQ(xml.WriteDescription(temp / "vcd.xml"), 0);
     EXPECT_EQ(ReadFile(temp / "vcd.xml"), Golden("svcd_three_items.xml"));
@@ -45,7 +45,7 @@ TEST(VideoCdXmlTest, EachKindHasItsClassAndVersion) {
     TempDir temp;
     for (const auto& c : cases) {
         CVideoCDXml xml;
-        xml.m_kind = c.kind;
+        xml.kind_ = c.kind;
         ASSERT_EQ(xml.WriteDescription(temp / "vcd.xml"), 0);
         EXPECT_NE(ReadFile(temp / "vcd.xml").find(c.tag), std::string::npos) << c.kind;
     }
@@ -56,7 +56,7 @@ TEST(VideoCdXmlTest, FailuresLeaveTheDiskAlone) {
     WriteFile(temp / "vcd.xml", "earlier");
     for (int kind : {0, 6, -1}) {
         CVideoCDXml xml;
-        xml.m_kind = kind;
+        xml.kind_ = kind;
         EXPECT_EQ(xml.WriteDescription(temp / "vcd.xml"), -1) << kind;
     }
     EXPECT_EQ(ReadFile(temp / "vcd.xml"), "earlier");
@@ -128,7 +128,7 @@ TEST(VideoCdXmlTest, IndentedTextStartsWithThatManyBlanks) {
     EXPECT_EQ(CVideoCDXml::FormatIndented(4, "%s=%s", "k", "v%d"), "    k=v%d");
     EXPECT_EQ(CVideoCDXml::FormatIndented(2, "%s", ""), "  ");
     CVideoCDXml xml;
-    xml.m_items = {"/a.mpg"};
+    xml.items_ = {"/a.mpg"};
     EXPECT_EQ(xml.SequenceItemsSection(2),
               "    <sequence-items>\r\n      <sequence-item src=\"/a.mpg\" id=\"seq_0_movie\"/>\r\n"
               "    </sequence-items>\r\n");

@@ -16,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // One item a line, as file names: no NUL.
     CVideoCDXml xml;
     FuzzInput names(data, size);
-    while (!names.empty() && xml.m_items.size() < 32) {
+    while (!names.empty() && xml.items_.size() < 32) {
         const std::string_view name = names.Piece('\n');
         if (name.find_first_of(std::string_view("\0", 1)) == std::string_view::npos) {
-            xml.m_items.emplace_back(name);
+            xml.items_.emplace_back(name);
         }
     }
     xml.SetVolumeId(text);
     FUZZ_CHECK(std::string_view(xml.volumeId()).size() <= CVideoCDXml::kVolumeIdChars);
     const std::string description = xml.SequenceItemsSection(0);
-    FUZZ_CHECK(DescriptionSources(description) == xml.m_items);
+    FUZZ_CHECK(DescriptionSources(description) == xml.items_);
     return 0;
 }

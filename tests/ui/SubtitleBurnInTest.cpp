@@ -71,7 +71,7 @@ private slots:
         QString proposed;
         WhenOpen<CSubtitleDlg>("CSubtitleDlg", [&](CSubtitleDlg* d) {
             proposed = d->charsetCombo()->currentText();
-            d->m_subtitleFile = media / "subbed.srt";
+            d->subtitleFile_ = media / "subbed.srt";
             d->textSizeCombo()->setCurrentIndex(2);
             d->findChild<QPushButton*>("OK")->click();
         });

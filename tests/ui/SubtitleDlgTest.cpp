@@ -43,10 +43,10 @@ class SubtitleDlgTest : public QObject {
     std::unique_ptr<CSubtitleDlg> Open(int charset, int textSize = 4,
                                        const std::string& subtitle = "") {
         auto dlg = std::make_unique<CSubtitleDlg>(nullptr, prompter, "Sub Test", windowsFolder);
-        dlg->m_videoFile = media / "clip.avi";
-        dlg->m_subtitleFile = subtitle;
-        dlg->m_charset = charset;
-        dlg->m_textSize = textSize;
+        dlg->videoFile_ = media / "clip.avi";
+        dlg->subtitleFile_ = subtitle;
+        dlg->charset_ = charset;
+        dlg->textSize_ = textSize;
         dlg->show();
         return dlg;
     }
@@ -121,9 +121,9 @@ private slots:
         auto dlg = Open(5, 4, media / "clip.srt");
         dlg->accept();
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
-        QCOMPARE(dlg->m_fontFile, std::string("rod.ttf"));
-        QCOMPARE(dlg->m_codePage, std::string("CP1255"));
-        QCOMPARE(dlg->m_charset, 5);
+        QCOMPARE(dlg->fontFile_, std::string("rod.ttf"));
+        QCOMPARE(dlg->codePage_, std::string("CP1255"));
+        QCOMPARE(dlg->charset_, 5);
         QVERIFY(prompter.shown.empty());
     }
 
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(dlg->isVisible());
         QCOMPARE(prompter.shown.size(), size_t(1));
         QCOMPARE(prompter.shown[0].text, std::string("Please select a subtitle file!"));
-        QCOMPARE(dlg->m_codePage, std::string());
+        QCOMPARE(dlg->codePage_, std::string());
     }
 
     // A folder or a device reached FFmpeg, which failed with "Error reinitializing filters!".
@@ -165,18 +165,18 @@ private slots:
         QCOMPARE(prompter.shown.size(), size_t(1));
         QCOMPARE(prompter.shown[0].text, std::string(kFontMessage));
         QCOMPARE(prompter.shown[0].title, std::string("Sub Test"));
-        QCOMPARE(dlg->m_codePage, std::string("CP932"));
-        QCOMPARE(dlg->m_fontFile, std::string());
-        QCOMPARE(dlg->m_charset, 6);
+        QCOMPARE(dlg->codePage_, std::string("CP932"));
+        QCOMPARE(dlg->fontFile_, std::string());
+        QCOMPARE(dlg->charset_, 6);
 
         dlg->charsetCombo()->setCurrentIndex(0);
         dlg->textSizeCombo()->setCurrentIndex(2);
         dlg->accept();
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
-        QCOMPARE(dlg->m_codePage, std::string("CP1252"));
-        QCOMPARE(dlg->m_fontFile, std::string("ARIAL.TTF"));
-        QCOMPARE(dlg->m_charset, 0);
-        QCOMPARE(dlg->m_textSize, 5);
+        QCOMPARE(dlg->codePage_, std::string("CP1252"));
+        QCOMPARE(dlg->fontFile_, std::string("ARIAL.TTF"));
+        QCOMPARE(dlg->charset_, 0);
+        QCOMPARE(dlg->textSize_, 5);
         QCOMPARE(prompter.shown.size(), size_t(1));
     }
 
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(filters, QStringList{"All Files(*.srt,*.sub,*.ssa,*.ass,*.smi) (*.srt *.sub *.ssa "
                                       "*.ass *.smi)"});
         QCOMPARE(directory, QString::fromStdString(media.path()));
-        QCOMPARE(dlg->m_subtitleFile, media / "clip.srt");
+        QCOMPARE(dlg->subtitleFile_, media / "clip.srt");
         QCOMPARE(dlg->subtitleEdit()->text(), QString::fromStdString(media / "clip.srt"));
 
         // Cancelled: nothing changes.
@@ -205,7 +205,7 @@ private slots:
             d->reject();
         });
         dlg->openButton()->click();
-        QCOMPARE(dlg->m_subtitleFile, media / "clip.srt");
+        QCOMPARE(dlg->subtitleFile_, media / "clip.srt");
     }
 
     void commandRefusesNoneOrSeveralRows() {
@@ -231,7 +231,7 @@ private slots:
         WhenOpen<CSubtitleDlg>("CSubtitleDlg", [&](CSubtitleDlg* d) {
             size = d->textSizeCombo()->currentText();
             charset = d->charsetCombo()->currentText();
-            d->m_subtitleFile = media / "clip.srt";  // as "&Open" sets it
+            d->subtitleFile_ = media / "clip.srt";  // as "&Open" sets it
             d->textSizeCombo()->setCurrentIndex(2);
             d->findChild<QPushButton*>("OK")->click();
         });

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Identify.h"
+#include "SubtitleText.h"
 
 namespace {
 
@@ -87,26 +88,13 @@ std::string FontFamily(const std::string& path) {
         if (utf16) {
             for (std::size_t k = 0; k + 1 < length; k += 2) {
                 uint32_t cp = ReadBig(names, at + k, 2);
-                if (cp >= 0xD800 && cp < 0xDC00 && k + 3 < length) {
-                    const uint32_t low = ReadBig(names, at + k + 2, 2);
+                // A lone surrogate becomes U+FFFD and leaves the unit after it alone.
+                const uint32_t low = k + 3 < length ? ReadBig(names, at + k + 2, 2) : 0;
+                if (cp >= 0xD800 && cp < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     k += 2;
                 }
-                if (cp < 0x80) {
-                    text += static_cast<char>(cp);
-                } else if (cp < 0x800) {
-                    text += static_cast<char>(0xC0 | (cp >> 6));
-                    text += static_cast<char>(0x80 | (cp & 0x3F));
-                } else if (cp < 0x10000) {
-                    text += static_cast<char>(0xE0 | (cp >> 12));
-                    text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                    text += static_cast<char>(0x80 | (cp & 0x3F));
-                } else {
-                    text += static_cast<char>(0xF0 | (cp >> 18));
-                    text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                    text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                    text += static_cast<char>(0x80 | (cp & 0x3F));
-                }
+                AppendUtf8(cp, &text);
             }
         } else {
             for (std::size_t k = 0; k < length; ++k) {

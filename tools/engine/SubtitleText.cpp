@@ -16,26 +16,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 // Far beyond any subtitle file; a larger one is no text to burn in.
 constexpr std::uintmax_t kLargestFile = 64u << 20;
 
-void AppendUtf8(uint32_t cp, std::string* out) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-        *out += kReplacement;
-    } else if (cp < 0x80) {
-        *out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out += static_cast<char>(0xC0 | (cp >> 6));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out += static_cast<char>(0xE0 | (cp >> 12));
-        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out += static_cast<char>(0xF0 | (cp >> 18));
-        *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string FromUtf16(std::string_view bytes, bool bigEndian) {
     auto unit = [&](std::size_t at) {
         const auto a = static_cast<unsigned char>(bytes[at]);
@@ -98,6 +78,26 @@ std::string FromCodePage(std::string_view bytes, const std::string& codePage) {
 }
 
 }  // namespace
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+        *out += kReplacement;
+    } else if (cp < 0x80) {
+        *out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out += static_cast<char>(0xC0 | (cp >> 6));
+        *out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out += static_cast<char>(0xE0 | (cp >> 12));
+        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out += static_cast<char>(0xF0 | (cp >> 18));
+        *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
 
 bool IsValidUtf8(std::string_view bytes) {
     std::size_t i = 0;

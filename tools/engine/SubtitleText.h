@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,9 @@
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
+
+// Appends the code point in UTF-8; a surrogate or a value past U+10FFFF becomes U+FFFD.
+void AppendUtf8(uint32_t cp, std::string* out);
 
 // A subtitle file's text in UTF-8. Bytes that start with a UTF-8 or UTF-16 byte-order mark, or
 // that are valid UTF-8, are read as such; any other bytes in codePage (an iconv name such as

@@ -116,12 +116,12 @@ TEST(VcdImageOutputTest, ScanningCountsOverAllItemsAndWritingStopsAtAHundred) {
 TEST(VcdImageOutputTest, TheDescriptionsSourcesReadBackAsTheWriterWasGiven) {
     CVideoCDXml xml;
     // A name may hold what ends an element, or what begins one.
-    xml.m_items = {"/v/Tom & Jerry/001.mpg",   "/v/caf\xE9/002.mpg",
-                   "/v/M\xC3\xBAsica/003.mpg", "/v/\"<q>\"/004.mpg",
-                   "/v/a>b/005.mpg",           "/v/<sequence-item id='x'/>/006.mpg"};
+    xml.items_ = {"/v/Tom & Jerry/001.mpg",   "/v/caf\xE9/002.mpg",
+                  "/v/M\xC3\xBAsica/003.mpg", "/v/\"<q>\"/004.mpg",
+                  "/v/a>b/005.mpg",           "/v/<sequence-item id='x'/>/006.mpg"};
     TempDir temp;
     ASSERT_EQ(xml.WriteDescription(temp / "vcd.xml"), 0);
-    EXPECT_EQ(DescriptionSources(ReadFile(temp / "vcd.xml")), xml.m_items);
+    EXPECT_EQ(DescriptionSources(ReadFile(temp / "vcd.xml")), xml.items_);
     EXPECT_EQ(DecodeXmlText("&lt;&#x41;&#66;&quot;&apos;&gt;&#9731;&bogus;"),
               "<AB\"'>\xE2\x98\x83&bogus;");
     // Past the last character there is none to stand for.
@@ -164,11 +164,11 @@ protected:
 
     std::string Describe(int kind, const std::vector<std::string>& items) {
         CVideoCDXml xml;
-        xml.m_kind = kind;
+        xml.kind_ = kind;
         xml.SetVolumeId("MyDisc");
-        xml.m_applicationId = "Converter";
-        xml.m_publisherId = "Maker";
-        xml.m_items = items;
+        xml.applicationId_ = "Converter";
+        xml.publisherId_ = "Maker";
+        xml.items_ = items;
         const std::string path = temp / "vcd.xml";
         EXPECT_EQ(xml.WriteDescription(path), 0);
         return path;
