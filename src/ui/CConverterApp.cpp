@@ -19,11 +19,20 @@
 #include "platform/EndSignals.h"
 #include "platform/PowerOff.h"
 
-bool HasDisplay() {
+bool HasDisplay(const std::vector<std::string>& args) {
     auto set = [](const char* name) {
         const char* v = std::getenv(name);
         return v != nullptr && v[0] != '\0';
     };
+    // Qt reads its own options with one dash or two; an option without its value is no choice.
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--") {
+            break;
+        }
+        if ((args[i] == "-platform" || args[i] == "--platform") && !args[i + 1].empty()) {
+            return true;
+        }
+    }
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 

@@ -21,8 +21,8 @@ private:
     Options options_;
 };
 
-// True when Qt can reach a screen, or was told to do without one.
-bool HasDisplay();
+// True when Qt can reach a screen, or was told to do without one (also by -platform in args).
+bool HasDisplay(const std::vector<std::string>& args);
 class QString;
 // Whether windows of that Qt platform reach a screen someone looks at.
 bool ShowsWindows(const QString& platformName);

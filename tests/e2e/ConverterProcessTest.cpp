@@ -125,6 +125,48 @@ TEST_F(ConverterProcessTest, WithoutADisplayItSaysSoAndFails) {
     EXPECT_NE(ReadFile(temp / "stderr").find("display"), std::string::npos);
 }
 
+// Qt's own options go to Qt first, without QT_QPA_PLATFORM; the program reads what is left.
+TEST_F(ConverterProcessTest, QtsStandardOptionsReachQtAndTheRestIsOurs) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out, err;  // a part of each; an empty one must stay empty
+    };
+    const Case cases[] = {
+        {{"-platform", "offscreen", "--close-when-shown"}, 0, "shown", ""},
+        {{"--platform", "offscreen", "--close-when-shown"}, 0, "shown", ""},
+        {{"--close-when-shown", "-platform", "offscreen", "-style", "fusion"}, 0, "shown", ""},
+        {{"-platform", "offscreen", "-stylesheet", program / "none.qss", "-reverse",
+          "--close-when-shown"},
+         0,
+         "shown",
+         ""},
+        {{"-platform", "offscreen", "-geometry", "400x300+10+10", "-qwindowgeometry", "400x300",
+          "--close-when-shown"},
+         0,
+         "shown",
+         ""},
+        {{"-platform", "offscreen", "--help"}, 0, "Usage: converter [FILE...]", ""},
+        {{"-platform", "offscreen", "--bogus"}, 2, "", "converter: unknown option --bogus\n"},
+        {{"-style", "fusion", "--close-when-shown"}, 3, "", "no display found"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args[0] + " " + c.args.back();
+        const std::optional<int> code = Wait(Start(c.args, false));
+        EXPECT_EQ(code, c.code) << what << "\n" << ReadFile(temp / "stderr");
+        const std::string out = ReadFile(temp / "stdout");
+        const std::string err = ReadFile(temp / "stderr");
+        if (c.out.empty()) {
+            EXPECT_EQ(out, "") << what;
+        } else {
+            EXPECT_NE(out.find(c.out), std::string::npos) << what << "\n" << out;
+        }
+        if (!c.err.empty()) {
+            EXPECT_NE(err.find(c.err), std::string::npos) << what << "\n" << err;
+        }
+    }
+}
+
 TEST_F(ConverterProcessTest, AnUnreadableDatabaseEndsWithExitCodeOneAndItsText) {
     std::filesystem::remove(program / "dsp_data.dll");
     EXPECT_EQ(Wait(Start({"--close-when-shown"})), 1);
