@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -228,24 +229,29 @@ TEST_F(PackageTest, TheControlDataIsWhatDpkgNeedsAndNoMore) {
 
 // Debian's hardening on every program and the library (all of it only in an optimised tree).
 TEST_F(PackageTest, EveryBinaryIsHardened) {
-    std::vector<std::string> args = {"hardening-check", "--quiet"};
+    auto check = [&](std::vector<std::string> args, std::initializer_list<const char*> binaries) {
+        // Debian 12's start files and libc carry no CET note, so no program linked here keeps
+        // one.
+        args.insert(args.begin(), {"hardening-check", "--quiet", "--nocfprotection"});
 #ifndef CONVERTER_FORTIFIED
-    // A Debug or sanitized tree: no fortify, and the sanitizers' runtime drops the CET note.
-    args.insert(args.end(), {"--nofortify", "--nocfprotection"});
+        args.push_back("--nofortify");  // a Debug or sanitized tree
 #endif
-    for (const char* binary :
-         {"converter", "rav", "dvdimage", "vcdimage", "dspcrypt", "lib/libzorado.so"}) {
-        args.push_back(Installed(kProgramFolder) + binary);
-    }
-    // Its findings go to standard error; a failing run's output is kept too.
-    std::string command = "exec 2>&1;";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        command += " \"$" + std::to_string(i) + "\"";
-    }
-    command += "; echo \"exit $?\"";
-    args.insert(args.begin(), {"sh", "-c", command});
-    const std::string said = RunAndRead(args);
-    EXPECT_NE(said.find("exit 0\n"), std::string::npos) << said;
+        for (const char* binary : binaries) {
+            args.push_back(Installed(kProgramFolder) + binary);
+        }
+        // Its findings go to standard error; a failing run's output is kept too.
+        std::string command = "exec 2>&1;";
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            command += " \"$" + std::to_string(i) + "\"";
+        }
+        command += "; echo \"exit $?\"";
+        args.insert(args.begin(), {"sh", "-c", command});
+        const std::string said = RunAndRead(args);
+        EXPECT_NE(said.find("exit 0\n"), std::string::npos) << said;
+    };
+    check({}, {"converter", "rav", "dvdimage", "vcdimage"});
+    // They make no call whose size only a run-time check could know: nothing to fortify.
+    check({"--nofortify"}, {"dspcrypt", "lib/libzorado.so"});
 }
 
 TEST_F(PackageTest, DesktopEntryStartsTheInstalledCommandWithItsIcon) {
