@@ -28,6 +28,7 @@
 #include "profiles/ProfileDatabase.h"
 #include "support/FakePrompter.h"
 #include "support/MediaTools.h"
+#include "support/OutputCheck.h"
 #include "support/ProfileLimits.h"
 #include "support/TempDir.h"
 
@@ -55,16 +56,6 @@ ProfileTable LoadShipped() {
 const ProfileTable& Shipped() {
     static const ProfileTable table = LoadShipped();
     return table;
-}
-
-// A program's standard output and error together, and its exit code.
-std::string RunAll(const std::vector<std::string>& argv, int* code) {
-    std::vector<std::string> shell = {"sh", "-c", "\"$@\" 2>&1; echo \"exit=$?\"", "sh"};
-    shell.insert(shell.end(), argv.begin(), argv.end());
-    std::string out = RunAndRead(shell);
-    const std::size_t at = out.rfind("exit=");
-    *code = at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 5);
-    return out.substr(0, at);
 }
 
 // What Probe does not tell: the MP4 brand and the video profile and level.
@@ -101,66 +92,6 @@ int CountFrames(const std::string& path) {
 bool ParseSize(const std::string& text, int* w, int* h) {
     char tail = 0;
     return std::sscanf(text.c_str(), "%dx%d%c", w, h, &tail) == 2;
-}
-
-// The tools' warnings that are not listed as known.
-std::string UnknownWarnings(const std::string& log, const std::vector<std::string>& known) {
-    std::istringstream in(log);
-    std::string unknown;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("WARN") != std::string::npos &&
-            std::none_of(known.begin(), known.end(),
-                         [&](const std::string& k) { return line.find(k) != std::string::npos; })) {
-            unknown += line + "\n";
-        }
-    }
-    return unknown;
-}
-
-// Authoring tools as a disc maker would run them; "" when the disc was accepted without other
-// warnings than the known ones.
-std::string AuthorDvd(const std::string& vob, int tvType, const std::string& folder,
-                      const std::vector<std::string>& known) {
-    const std::string format = std::string("VIDEO_FORMAT=") + (tvType == 0 ? "NTSC" : "PAL");
-    int code = 0;
-    std::string log = RunAll({"env", format, "dvdauthor", "-o", folder, "-t", vob}, &code);
-    if (code == 0) {
-        log += RunAll({"env", format, "dvdauthor", "-o", folder, "-T"}, &code);
-    }
-    if (code != 0 || log.find("ERR:") != std::string::npos ||
-        !UnknownWarnings(log, known).empty() || !fs::exists(folder + "/VIDEO_TS/VIDEO_TS.IFO") ||
-        !fs::exists(folder + "/VIDEO_TS/VTS_01_1.VOB")) {
-        return "dvdauthor refused " + vob + ":\n" + log;
-    }
-    return "";
-}
-
-std::string AuthorVideoCd(const std::string& mpg, bool svcd, const std::string& folder,
-                          const std::vector<std::string>& known) {
-    fs::create_directories(folder);
-    const std::string xml = folder + "/videocd.xml";
-    WriteFile(xml, std::string("<?xml version=\"1.0\"?>\n") +
-                       "<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" "
-                       "\"http://www.gnu.org/software/vcdimager/videocd.dtd\">\n"
-                       "<videocd xmlns=\"http://www.gnu.org/software/vcdimager/1.0/\" class=\"" +
-                       (svcd ? "svcd\" version=\"1.0\">" : "vcd\" version=\"2.0\">") +
-                       "<info><album-id>TEST</album-id><volume-count>1</volume-count>"
-                       "<volume-number>1</volume-number><restriction>0</restriction></info>"
-                       "<pvd><volume-id>TEST</volume-id><system-id>CD-RTOS CD-BRIDGE</system-id>"
-                       "</pvd><sequence-items><sequence-item src=\"" +
-                       mpg + "\" id=\"seq-00\"/></sequence-items></videocd>\n");
-    const std::string cue = folder + "/videocd.cue", bin = folder + "/videocd.bin";
-    int code = 0;
-    std::string log = RunAll({"vcdxbuild", "-c", cue, "-b", bin, xml}, &code);
-    if (code != 0 || !fs::exists(bin) || !UnknownWarnings(log, known).empty()) {
-        return "vcdxbuild refused " + mpg + ":\n" + log;
-    }
-    const std::string info = RunAll({"vcd-info", "-B", "--cue-file=" + cue}, &code);
-    const std::string kind = svcd ? "SVCD" : "VCD 2.0";
-    if (code != 0 || info.find(kind) == std::string::npos) {
-        return "vcd-info does not see a " + kind + " in " + cue + ":\n" + info;
-    }
-    return "";
 }
 
 struct Clip {
