@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "WindowBenchSetup.h"
 #include "app/AppGlobals.h"
 #include "profiles/ProfileDatabase.h"
 #include "profiles/SettingsStore.h"
@@ -29,29 +30,16 @@ double Since(Clock::time_point t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    char base[] = "/tmp/bench-adding-XXXXXX";
-    if (::mkdtemp(base) == nullptr) {
+    const std::string dir = MakeWindowBenchFolder("adding");
+    if (dir.empty()) {
         return 1;
     }
-    const std::string dir = std::string(base) + "/";
-    for (const char* sub : {"runtime", "program", "media"}) {
-        fs::create_directory(dir + sub);
-    }
-    fs::permissions(dir + "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir + "runtime"));
-    qputenv("TMPDIR", QByteArray::fromStdString(dir));
-    fs::create_symlink(PROGRAM_DIR "/rav", dir + "program/rav");
     QApplication app(argc, argv);
 
     AppGlobals g;
-    g.appName = g.appTitle = g.blockName = "Adding_Bench";
-    std::string error;
-    if (!LoadProfiles(PROGRAM_DIR "/dsp_data.dll", dir + "db.bin", g.profiles, &error)) {
-        std::fprintf(stderr, "%s", error.c_str());
+    if (!LoadWindowBenchGlobals(g, "Adding_Bench", dir, dir)) {
         return 1;
     }
-    LoadSettings(dir + "none", g.profiles, {dir, dir}, g.settings, g.choices);
     constexpr int kClips = 200;
     MakeClip(dir + "media/clip.MP4", {.seconds = 1, .extra = {"-c:v", "mpeg4", "-c:a", "aac"}});
     std::vector<std::string> clips;

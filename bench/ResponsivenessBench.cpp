@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "WindowBenchSetup.h"
 #include "app/AppGlobals.h"
 #include "profiles/ProfileDatabase.h"
 #include "profiles/SettingsStore.h"
@@ -66,34 +67,15 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    char base[] = "/tmp/bench-responsive-XXXXXX";
-    if (::mkdtemp(base) == nullptr) {
+    const std::string dir = MakeWindowBenchFolder("responsive");
+    if (dir.empty()) {
         return 1;
     }
-    const std::string dir = std::string(base) + "/";
-    for (const char* sub : {"runtime", "program", "media", "out"}) {
-        fs::create_directory(dir + sub);
-    }
-    fs::permissions(dir + "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir + "runtime"));
-    qputenv("TMPDIR", QByteArray::fromStdString(dir));
-    fs::create_symlink(PROGRAM_DIR "/rav", dir + "program/rav");
     QApplication app(argc, argv);
 
     AppGlobals g;
-    g.appName = g.appTitle = g.blockName = "Responsiveness_Bench";
-    std::string error;
-    if (!LoadProfiles(PROGRAM_DIR "/dsp_data.dll", dir + "db.bin", g.profiles, &error)) {
-        std::fprintf(stderr, "%s", error.c_str());
+    if (!LoadWindowBenchGlobals(g, "Responsiveness_Bench", dir, dir + "out/", "generic-mp4h264")) {
         return 1;
-    }
-    LoadSettings(dir + "none", g.profiles, {dir + "out/", dir}, g.settings, g.choices);
-    for (int i = 0; i < g.profiles.count(); ++i) {
-        if (g.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
-            "generic-mp4h264") {
-            g.settings.OutputFormat = i;
-        }
     }
     MakeClip(
         dir + "media/clip.avi",

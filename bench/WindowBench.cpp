@@ -13,6 +13,7 @@
 
 #include "EngineArguments.h"
 #include "FfmpegCommand.h"
+#include "WindowBenchSetup.h"
 #include "app/AppGlobals.h"
 #include "engine/ArgumentText.h"
 #include "profiles/ProfileDatabase.h"
@@ -45,34 +46,15 @@ long RssKb() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    char base[] = "/tmp/bench-window-XXXXXX";
-    if (::mkdtemp(base) == nullptr) {
+    const std::string dir = MakeWindowBenchFolder("window");
+    if (dir.empty()) {
         return 1;
     }
-    const std::string dir = std::string(base) + "/";
-    for (const char* sub : {"runtime", "program", "media", "out"}) {
-        fs::create_directory(dir + sub);
-    }
-    fs::permissions(dir + "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir + "runtime"));
-    qputenv("TMPDIR", QByteArray::fromStdString(dir));
-    fs::create_symlink(PROGRAM_DIR "/rav", dir + "program/rav");
     QApplication app(argc, argv);
 
     AppGlobals g;
-    g.appName = g.appTitle = g.blockName = "Window_Bench";
-    std::string error;
-    if (!LoadProfiles(PROGRAM_DIR "/dsp_data.dll", dir + "db.bin", g.profiles, &error)) {
-        std::fprintf(stderr, "%s", error.c_str());
+    if (!LoadWindowBenchGlobals(g, "Window_Bench", dir, dir + "out/", "generic-mp4h264")) {
         return 1;
-    }
-    LoadSettings(dir + "none", g.profiles, {dir + "out/", dir}, g.settings, g.choices);
-    for (int i = 0; i < g.profiles.count(); ++i) {
-        if (g.profiles.records[static_cast<std::size_t>(i)].profile_shortname ==
-            "generic-mp4h264") {
-            g.settings.OutputFormat = i;
-        }
     }
     MakeClip(
         dir + "media/clip.mp4",
@@ -111,6 +93,7 @@ int main(int argc, char** argv) {
         "-oac lavc -lavcopts acodec=aac:abitrate=128 -srate 44100 -channels 2  -of lavf "
         "-lavfopts format=mp4";
     std::vector<std::vector<std::string>> commands;
+    std::string error;
     for (int i = 0; i < 3; ++i) {
         EngineRequest r;
         const std::string in = dir + "media/clip" + std::to_string(i) + ".mp4";
