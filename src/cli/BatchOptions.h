@@ -34,6 +34,13 @@ struct BatchOptions {
     bool quiet = false;
     bool json = false;
 
+    // How many files convert at once: 0 for "auto" (from the cores and the profile).
+    int jobs = 0;
+    // The batch goes to a Slurm cluster as one job array instead: one task per source file.
+    bool slurm = false;
+    std::optional<std::string> partition;
+    std::vector<std::string> slurmOptions;  // given to sbatch as they stand, in order
+
     // The window's own: tells a waiting benchmark that the window is on screen, then closes it.
     bool closeWhenShown = false;
 };
