@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchRun.h"
 #include "EngineArguments.h"
 #include "FfmpegCommand.h"
 #include "engine/ArgumentText.h"
@@ -27,68 +28,6 @@
 #include "platform/SharedMemory.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double Run(const std::vector<std::string>& argv) {
-    ChildProcess p;
-    std::string error;
-    const auto start = Clock::now();
-    // Its output is read, as the engine reads its encoder's progress, and not printed.
-    if (!p.Start(argv, &error, true)) {
-        std::fprintf(stderr, "cannot start %s: %s\n", argv[0].c_str(), error.c_str());
-        std::exit(1);
-    }
-    std::string output;
-    while (p.ReadOutput(1000, &output)) {
-        output.clear();
-    }
-    while (!p.Wait(1000)) {
-    }
-    if (p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed (%d)\n", argv[0].c_str(), p.exitCode());
-        std::exit(1);
-    }
-    return Seconds(Clock::now() - start);
-}
-
-// Processor time of the children this process has collected, from /proc.
-double ChildrenCpuSeconds() {
-    std::FILE* f = std::fopen("/proc/self/stat", "r");
-    char text[1024] = {};
-    const std::size_t n = f ? std::fread(text, 1, sizeof text - 1, f) : 0;
-    if (f) {
-        std::fclose(f);
-    }
-    const char* p = n > 0 ? std::strrchr(text, ')') : nullptr;
-    if (p == nullptr) {
-        std::fprintf(stderr, "cannot read /proc/self/stat\n");
-        std::exit(1);
-    }
-    // After the name: state and 12 more fields, then cutime and cstime.
-    long long field = 0, cutime = 0, cstime = 0;
-    for (int i = 0; i < 15; ++i) {
-        while (*p == ' ') {
-            ++p;
-        }
-        field = i == 0 ? 0 : std::strtoll(p, nullptr, 10);
-        cutime = i == 13 ? field : cutime;
-        cstime = i == 14 ? field : cstime;
-        while (*p != ' ' && *p != '\0') {
-            ++p;
-        }
-    }
-    return static_cast<double>(cutime + cstime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Keeps this process and what it starts on the last `count` processors it may use; false when
 // it may use fewer.
@@ -132,7 +71,7 @@ struct Window {
     double Engine(const std::string& argumentText) {
         std::vector<std::string> argv = SplitArgumentText(argumentText);
         argv.insert(argv.begin(), RAV);
-        const double t = Run(argv);
+        const double t = RunSeconds(argv);
         port.Drain();
         if (block->status != 0) {
             std::fprintf(stderr, "engine status %d for%s\n", block->status, argumentText.c_str());
@@ -152,30 +91,8 @@ int main() {
     const std::string dir = std::string(folder) + "/";
     ::setenv("XDG_RUNTIME_DIR", folder, 1);
     const std::string clip = dir + "clip.mp4", hd = dir + "hd.mp4";
-    Run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-f",
-         "lavfi", "-i", "sine=f=440:sample_rate=48000", "-t", "60", "-c:v", "libx264", "-c:a",
-         "aac", "-shortest", clip});
-    Run({"ffmpeg",
-         "-v",
-         "error",
-         "-f",
-         "lavfi",
-         "-i",
-         "testsrc2=size=1280x720:rate=30",
-         "-f",
-         "lavfi",
-         "-i",
-         "sine=f=440",
-         "-t",
-         "30",
-         "-c:v",
-         "libx264",
-         "-preset",
-         "ultrafast",
-         "-c:a",
-         "aac",
-         "-shortest",
-         hd});
+    MakeTestClip(clip, {.width = 640, .height = 360, .seconds = 60, .preset = "medium"});
+    MakeTestClip(hd, {.width = 1280, .height = 720, .seconds = 30, .rate = 30});
 
     Window w;
     const std::string options =
@@ -199,7 +116,7 @@ int main() {
         engine.push_back(w.Engine(engineText(dir + "e" + std::to_string(n++) + ".avi")));
         std::vector<std::string> cmd =
             BuildFfmpegCommand(request, {clip}, dir + "d" + std::to_string(n++) + ".avi");
-        direct.push_back(Run(cmd));
+        direct.push_back(RunSeconds(cmd));
     }
     std::vector<double> identify, probe;
     const std::string idText = " -sfm " + w.blockName + " -endpos 3 " + QuoteArgument(hd) +
@@ -210,7 +127,7 @@ int main() {
     for (int i = 0; i < 7; ++i) {
         w.Prepare(0, 0, 0);
         identify.push_back(w.Engine(idText));
-        probe.push_back(Run({"ffprobe", "-v", "quiet", hd}));
+        probe.push_back(RunSeconds({"ffprobe", "-v", "quiet", hd}));
     }
     // Each throttled run is set against a full-speed run of its own round, the three in an
     // order that turns from round to round and all on the same two processors: the load of the

@@ -1,0 +1,34 @@
+#pragma once
+
+// What every bench that runs programs needs: a timed run to the end, the processor time of the
+// children collected so far, the median of repeated figures, and clips to convert.
+
+#include <string>
+#include <vector>
+
+struct TimedRun {
+    double seconds = 0;
+    int exitCode = -1;
+};
+
+// Runs the program to its end, reading its output (as a caller would) and dropping it; exits
+// the bench with a message when it cannot start.
+TimedRun RunTimed(const std::vector<std::string>& argv);
+
+// As RunTimed, and exits the bench with a message unless the program succeeded.
+double RunSeconds(const std::vector<std::string>& argv);
+
+// Processor time of the children this process has collected, from /proc.
+double ChildrenCpuSeconds();
+
+double Median(std::vector<double> v);
+
+// A clip of FFmpeg's test picture and tone, H.264 and AAC in MP4.
+struct TestClip {
+    int width = 640;
+    int height = 360;
+    int seconds = 10;
+    int rate = 25;
+    const char* preset = "ultrafast";
+};
+void MakeTestClip(const std::string& path, const TestClip& clip);
