@@ -10,8 +10,6 @@
 //   growth: 1, 10, 50 and 200 two-second clips, --jobs auto, the time per file above the same
 //           commands under GNU parallel (target: the same for every size).
 // Arguments pick benches by name; none runs them all. Timing never fails a bench.
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -20,6 +18,9 @@
 #include "BatchBenchFolder.h"
 #include "BenchRun.h"
 #include "EngineCommandTemplate.h"
+#ifdef BENCH_SLURM_CLUSTER
+#include "support/SlurmCluster.h"
+#endif
 
 namespace {
 
@@ -85,10 +86,32 @@ void HdBatch(Bench& b) {
 }
 
 void SlurmBatch(Bench& b) {
-    const char* skipped = ::geteuid() != 0             ? "the cluster starts only as root"
-                          : !b.folder.Knows("--slurm") ? "this converter has no --slurm"
-                                                       : "no cluster fixture in this build";
-    std::printf("slurm: skipped: %s\n", skipped);
+    std::string skipped = !b.folder.Knows("--slurm") ? "this converter has no --slurm" : "";
+#ifdef BENCH_SLURM_CLUSTER
+    skipped = skipped.empty() ? SlurmCluster::WhyNot() : skipped;
+#else
+    skipped = skipped.empty() ? "this build has no cluster of its own to start" : skipped;
+#endif
+    if (!skipped.empty()) {
+        std::printf("slurm: skipped: %s\n", skipped.c_str());
+        return;
+    }
+#ifdef BENCH_SLURM_CLUSTER
+    const SlurmCluster cluster(b.folder.path());
+    if (!cluster.ready()) {
+        std::printf("slurm: skipped: the cluster did not start: %s\n", cluster.problem().c_str());
+        return;
+    }
+    const std::vector<std::string> clips = b.folder.MakeClips("phone", {.seconds = 10}, 16);
+    std::vector<double> slurm, automatic;
+    b.Rounds(3, {[&] { slurm.push_back(b.folder.Batch(kPhoneProfile, clips, "", {"--slurm"})); },
+                 [&] { automatic.push_back(b.folder.Batch(kPhoneProfile, clips, b.autoJobs)); }});
+    const double s = Median(slurm), a = Median(automatic);
+    std::printf(
+        "slurm: 16 clips of 10 s to %s on a single-node cluster: --slurm %.2f s, %s "
+        "%.2f s, ratio %.3f (target at most 1.3)\n",
+        kPhoneProfile, s, b.AutoName(), a, s / a);
+#endif
 }
 
 void CpuLimit(Bench& b) {
@@ -96,7 +119,7 @@ void CpuLimit(Bench& b) {
     const int count = b.autoJobs.empty() ? 8 : 48;
     const std::vector<std::string> clips = b.folder.MakeClips("phone", {.seconds = 10}, count);
     std::vector<double> ratio[3], share[3];
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         double seconds[3] = {}, cpu[3] = {};
         for (int k = 0; k < 3; ++k) {
             const int usage = (round + k) % 3;
