@@ -143,9 +143,10 @@ TEST_F(BatchModeTest, TheJoinerEditionJoinsTheClipsIntoOneFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
 }
 
+// One file at a time, so that the second is still waiting when the first is stopped.
 TEST_F(BatchModeTest, CtrlCStopsTheRunAndLeavesNothingBehind) {
-    const pid_t pid = Start({"--batch", "--profile", "generic-mp4h264", "--output", out.path(),
-                             Clip("long.avi"), Clip("a.avi")});
+    const pid_t pid = Start({"--batch", "--jobs", "1", "--profile", "generic-mp4h264", "--output",
+                             out.path(), Clip("long.avi"), Clip("a.avi")});
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (Out().find("Current File Converted") == std::string::npos &&
            std::chrono::steady_clock::now() < end) {
@@ -511,7 +512,8 @@ TEST_F(BatchModeTest, TheProfilesAsJson) {
     EXPECT_FALSE(profiles[0]["sampleRates"].empty());
 }
 
-// On a terminal the progress is one line per file rewritten in place, with the batch's figures.
+// On a terminal the progress of one file at a time is one line per file rewritten in place, with
+// the batch's figures.
 TEST_F(BatchModeTest, ATerminalSeesTheProgressLineRewrittenInPlace) {
     int master = -1;
     struct winsize size {};
@@ -526,9 +528,9 @@ TEST_F(BatchModeTest, ATerminalSeesTheProgressLineRewrittenInPlace) {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         const std::string converter = program / "converter";
-        ::execl(converter.c_str(), converter.c_str(), "--batch", "--profile", "generic-mp4",
-                "--output", out.path().c_str(), Clip("a.avi").c_str(), Clip("long.avi").c_str(),
-                static_cast<char*>(nullptr));
+        ::execl(converter.c_str(), converter.c_str(), "--batch", "--jobs", "1", "--profile",
+                "generic-mp4", "--output", out.path().c_str(), Clip("a.avi").c_str(),
+                Clip("long.avi").c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::string seen;
