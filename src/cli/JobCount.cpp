@@ -9,14 +9,17 @@ struct SizeClass {
     int threads;
 };
 
-// Measured on 15 cores with 10 s clips (CPU time over wall time of one conversion): 320x240
-// keeps about 2 cores busy, 640x360 to 854x480 about 3, 1280x720 about 6; from 1080p on the
-// encoder's threads take every core, so a second engine only competes with the first.
+// The CPU time over the wall time of one conversion at a time to H.264 from a 10 s 1280x720 clip,
+// measured on 15 cores: 320x240 kept 2.0 cores busy, 640x360 2.5, 1280x720 3.5, 1920x1080 4.7.
+// Eight such clips at 1920x1080 took 21.5 s
+// one at a time, 9.8 s three at once and 7.4 s four at once; at 320x240 5.5 s one at a time and
+// 2.2 s four at once. So: cores / these threads, which on 15 cores runs 7, 5, 3 and 3 at once.
 constexpr SizeClass kSizes[] = {
     {320L * 240, 2},
     {854L * 480, 3},
-    {1280L * 720, 6},
+    {1280L * 720, 4},
 };
+constexpr int kLargestThreads = 5;
 
 }  // namespace
 
@@ -30,11 +33,10 @@ int JobCount::EncoderThreads(int width, int height, bool audioOnly) {
             return s.threads;
         }
     }
-    return 0;  // all of them
+    return kLargestThreads;
 }
 
 int JobCount::Auto(int cores, int width, int height, bool audioOnly, int sources) {
     const int threads = EncoderThreads(width, height, audioOnly);
-    const int n = threads == 0 ? 1 : std::max(1, cores / threads);
-    return std::clamp(n, 1, std::max(1, sources));
+    return std::clamp(cores / threads, 1, std::max(1, sources));
 }
