@@ -192,7 +192,10 @@ void ConsoleBatchWindow::SetOutputName(int row, const std::string& path) {
         Tell(out_, m);
         return;
     }
-    out_ << r.item.path << ": written as " << path << "\n" << std::flush;
+    // JSON readers find the name in the result.
+    if (!Is(ConsoleStyle::Kind::Json)) {
+        out_ << r.item.path << ": written as " << path << "\n" << std::flush;
+    }
 }
 
 void ConsoleBatchWindow::ShowFailure(const BatchFailure& failure) {
@@ -252,20 +255,20 @@ void ConsoleBatchWindow::SetHotRow(int row) {
         m.mediaSeconds = RowSeconds(rows_[Index(row)]);
         Tell(out_, m);
     } else {
-        PrintStarted(rows_[Index(row)]);
+        PrintStarted(started_, rows_[Index(row)]);
     }
 }
 
 void ConsoleBatchWindow::ShowStarted(int row) {
     if (InRange(row)) {
-        ++started_;
-        PrintStarted(rows_[Index(row)]);
+        // Runs at once start in any order; the number stays the row's place in the list.
+        PrintStarted(row + 1, rows_[Index(row)]);
     }
 }
 
-void ConsoleBatchWindow::PrintStarted(const Row& r) {
+void ConsoleBatchWindow::PrintStarted(int n, const Row& r) {
     if (Is(ConsoleStyle::Kind::Plain)) {
-        out_ << "[" << started_ << "/" << batchRows_ << "] " << r.item.path << "\n" << std::flush;
+        out_ << "[" << n << "/" << batchRows_ << "] " << r.item.path << "\n" << std::flush;
     }
 }
 

@@ -108,7 +108,7 @@ private:
     void DrawInPlaceLine(const std::string& text);
     void ShowProgressInPlace();
     void PrintResult(const Row& r);
-    void PrintStarted(const Row& r);
+    void PrintStarted(int n, const Row& r);
     void TellProgress(const std::string& elapsed);
 
     AppGlobals& globals_;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -510,6 +511,144 @@ TEST_F(BatchModeTest, TheProfilesAsJson) {
     EXPECT_FALSE(profiles[0]["videoCodecs"].empty());
     EXPECT_FALSE(profiles[0]["sizes"].empty());
     EXPECT_FALSE(profiles[0]["sampleRates"].empty());
+}
+
+// The result lines ("<source>: <status>") and the summary's counts, in order.
+std::vector<std::string> ResultLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(": OK") != std::string::npos || line.find(": Fail") != std::string::npos ||
+            line.find(": Abortive") != std::string::npos) {
+            lines.push_back(line);
+        } else if (line.find(" OK, ") != std::string::npos) {
+            lines.push_back(line.substr(0, line.find(", in ")));
+        }
+    }
+    return lines;
+}
+
+TEST_F(BatchModeTest, ManyAtOnceGiveTheFilesAndLinesOfOneAtATime) {
+    const TempDir more;
+    std::vector<std::string> args = {"--batch", "--profile", "generic-mp4", "--output"};
+    std::vector<std::string> sources = {Clip("a.avi"), Clip("b.avi"), Clip("c.avi")};
+    for (const char* name : {"d.avi", "e.avi"}) {
+        fs::copy_file(Clip("b.avi"), more / name);
+        sources.push_back(more / name);
+    }
+    const TempDir one;
+    std::vector<std::string> sequential = args;
+    sequential.insert(sequential.end(), {one.path(), "--jobs", "1"});
+    sequential.insert(sequential.end(), sources.begin(), sources.end());
+    ASSERT_EQ(Run(sequential), 0) << Err();
+    const std::vector<std::string> lines = ResultLines(Out());
+    std::vector<std::string> parallel = args;
+    parallel.insert(parallel.end(), {out.path(), "--jobs", "3"});
+    parallel.insert(parallel.end(), sources.begin(), sources.end());
+    ASSERT_EQ(Run(parallel), 0) << Err();
+    EXPECT_EQ(ResultLines(Out()), lines) << Out();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines.back(), "5 OK, 0 failed");
+    EXPECT_NE(Out().find("[5/5] "), std::string::npos) << Out();
+    EXPECT_NE(Out().find("Elapsed Time:00:00:0"), std::string::npos) << Out();
+    EXPECT_EQ(Err(), "Mission accomplished!\n");  // once for the batch
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        const std::string file = std::string(name) + ".mp4";
+        const MediaFacts f = Probe(out / file), g = Probe(one / file);
+        EXPECT_EQ(f.videoCodec, g.videoCodec) << name;
+        EXPECT_EQ(f.width, g.width) << name;
+        EXPECT_NEAR(f.duration, g.duration, 0.05) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 5);
+}
+
+// Two runs at once that would both write clip.mp4: each keeps its file, and the result names it.
+TEST_F(BatchModeTest, TwoSourcesOfOneNameAtOnceEndAsTwoFiles) {
+    const TempDir x, y;
+    fs::copy_file(Clip("a.avi"), x / "clip.avi");
+    fs::copy_file(Clip("b.avi"), y / "clip.avi");
+    ASSERT_EQ(Run({"--batch", "--json", "--jobs", "2", "--profile", "generic-mp4", "--output",
+                   out.path(), x / "clip.avi", y / "clip.avi"}),
+              0)
+        << Err();
+    std::vector<nlohmann::json> results;
+    std::istringstream lines(Out());
+    for (std::string line; std::getline(lines, line);) {
+        results.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(results.size(), 2u) << Out();
+    EXPECT_EQ(results[0]["source"], x / "clip.avi");
+    EXPECT_EQ(results[1]["source"], y / "clip.avi");
+    std::set<std::string> outputs;
+    for (const nlohmann::json& r : results) {
+        EXPECT_EQ(r["status"], "OK");
+        outputs.insert(r["output"].get<std::string>());
+    }
+    EXPECT_EQ(outputs, (std::set<std::string>{out / "clip.mp4", out / "clip_1.mp4"}));
+    for (const std::string& file : outputs) {
+        EXPECT_NEAR(Probe(file).duration, 2.0, 0.2) << file;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(BatchModeTest, ABadSourceAmongManyAtOnceFailsTheBatchAlone) {
+    WriteFile(temp / "notes.avi", "not a video");
+    ASSERT_EQ(Run({"--batch", "--jobs", "3", "--profile", "generic-mp4", "--output", out.path(),
+                   Clip("a.avi"), temp / "notes.avi", Clip("b.avi"), Clip("c.avi")}),
+              1)
+        << Err();
+    EXPECT_EQ(ResultLines(Out()),
+              (std::vector<std::string>{Clip("a.avi") + ": OK", Clip("b.avi") + ": OK",
+                                        Clip("c.avi") + ": OK", "3 OK, 0 failed, 1 refused"}))
+        << Out();
+    EXPECT_NE(Err().find("notes.avi"), std::string::npos) << Err();
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        EXPECT_TRUE(fs::exists(out / name)) << name;
+    }
+}
+
+// Ctrl+C, or a stop signal to the coordinator alone, stops every run at once; the one still
+// waiting never starts, and nothing half-written stays.
+TEST_F(BatchModeTest, AStopEndsEveryRunAtOnceAndLeavesNothingBehind) {
+    const TempDir more;
+    std::vector<std::string> longs;
+    for (const char* name : {"long1.avi", "long2.avi", "long3.avi"}) {
+        fs::copy_file(Clip("long.avi"), more / name);
+        longs.push_back(more / name);
+    }
+    for (const int signal : {SIGINT, SIGTERM}) {
+        fs::remove_all(out.path());
+        fs::create_directory(out.path());
+        const pid_t pid =
+            Start({"--batch", "--jobs", "3", "--profile", "generic-mp4h264", "--output", out.path(),
+                   longs[0], longs[1], longs[2], Clip("a.avi")});
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (Out().find("Current File Converted") == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+        std::this_thread::sleep_for(300ms);  // every run under way
+        ::kill(pid, signal);
+        const std::optional<int> code = WaitForExit(pid, 30s);
+        if (!code) {
+            KillProgram(pid);
+        }
+        EXPECT_EQ(code, 130) << signal << "\n" << Err();
+        EXPECT_EQ(Out().find(Clip("a.avi")), std::string::npos) << Out();  // never started
+        EXPECT_NE(Out().find(", 1 not converted, stopped after "), std::string::npos) << Out();
+        const std::string err = Err();
+        const std::size_t aborted = err.find("Aborted by user!");
+        EXPECT_NE(aborted, std::string::npos) << err;
+        EXPECT_EQ(err.find("Aborted by user!", aborted + 1), std::string::npos) << err;  // once
+        EXPECT_TRUE(fs::is_empty(out.path())) << signal << ": partial output left";
+        const auto gone = std::chrono::steady_clock::now() + 5s;
+        while (!ProcessesMentioning(program.path()).empty() &&
+               std::chrono::steady_clock::now() < gone) {
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(ProcessesMentioning(program.path()).empty()) << signal;
+    }
 }
 
 // On a terminal the progress of one file at a time is one line per file rewritten in place, with
