@@ -99,6 +99,53 @@ protected:
     std::string Out() const { return ReadFile(temp / "stdout"); }
     std::string Err() const { return ReadFile(temp / "stderr"); }
     std::string Clip(const char* name) const { return *media / name; }
+
+    // What a 120-column terminal shows of a run to its end; its wait status in *status.
+    std::string RunOnTerminal(const std::vector<std::string>& args, int* status) {
+        int master = -1;
+        struct winsize size {};
+        size.ws_col = 120;
+        size.ws_row = 40;
+        const std::string converter = program / "converter";
+        std::vector<char*> argv{const_cast<char*>(converter.c_str())};
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+        if (pid < 0) {
+            ADD_FAILURE() << "no terminal";
+            return "";
+        }
+        if (pid == 0) {
+            ::setenv("TMPDIR", temp.path().c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::execv(converter.c_str(), argv.data());
+            ::_exit(127);
+        }
+        std::string seen;
+        const auto until = std::chrono::steady_clock::now() + 120s;
+        while (std::chrono::steady_clock::now() < until) {
+            struct pollfd p {
+                master, POLLIN, 0
+            };
+            if (::poll(&p, 1, 1000) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;  // the program ended: the terminal is closed
+            }
+            seen.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(master);
+        EXPECT_EQ(::waitpid(pid, status, 0), pid);
+        return seen;
+    }
 };
 
 TEST_F(BatchModeTest, ThreeClipsBecomeMp4FilesWithProgressAndTheRowsResults) {
@@ -654,43 +701,11 @@ TEST_F(BatchModeTest, AStopEndsEveryRunAtOnceAndLeavesNothingBehind) {
 // On a terminal the progress of one file at a time is one line per file rewritten in place, with
 // the batch's figures.
 TEST_F(BatchModeTest, ATerminalSeesTheProgressLineRewrittenInPlace) {
-    int master = -1;
-    struct winsize size {};
-    size.ws_col = 120;
-    size.ws_row = 40;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setenv("TMPDIR", temp.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        const std::string converter = program / "converter";
-        ::execl(converter.c_str(), converter.c_str(), "--batch", "--jobs", "1", "--profile",
-                "generic-mp4", "--output", out.path().c_str(), Clip("a.avi").c_str(),
-                Clip("long.avi").c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    std::string seen;
-    const auto until = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < until) {
-        struct pollfd p {
-            master, POLLIN, 0
-        };
-        if (::poll(&p, 1, 1000) <= 0) {
-            continue;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;  // the program ended: the terminal is closed
-        }
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(master);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string seen =
+        RunOnTerminal({"--batch", "--jobs", "1", "--profile", "generic-mp4", "--output", out.path(),
+                       Clip("a.avi"), Clip("long.avi")},
+                      &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     // Every progress line begins by going back and clearing; none ends in a line break.
     EXPECT_NE(seen.find("\r\x1b[Klong.avi  "), std::string::npos) << seen;
@@ -710,6 +725,30 @@ TEST_F(BatchModeTest, ATerminalSeesTheProgressLineRewrittenInPlace) {
     }
     // The two files' results, "Mission accomplished!" and the summary.
     EXPECT_EQ(lineCount, 4) << seen;
+}
+
+// Several at once on a terminal: a block rewritten in place, a line a running file and the batch's
+// total below them, the results above it as one at a time prints them.
+TEST_F(BatchModeTest, ATerminalSeesEveryRunningFileAndTheBatchTotal) {
+    int status = 0;
+    const std::string seen =
+        RunOnTerminal({"--batch", "--jobs", "2", "--profile", "generic-mp4", "--output", out.path(),
+                       Clip("a.avi"), Clip("long.avi")},
+                      &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    // The running files, the batch's line under them, all of it redrawn from its first line.
+    EXPECT_NE(seen.find("long.avi  "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\nbatch: 1 of 2 done, 1 running, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("A\r\x1b[J"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("x real time  00:00:0"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\x1b[J" + Clip("a.avi") + ": OK\r\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find(Clip("long.avi") + ": OK\r\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("2 OK, 0 failed, in "), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Elapsed Time:"), std::string::npos) << seen;  // no plain lines
+    EXPECT_EQ(seen.find("[1/2]"), std::string::npos) << seen;
+    for (const char* name : {"a.mp4", "long.mp4"}) {
+        EXPECT_TRUE(fs::exists(out / name)) << name;
+    }
 }
 
 }  // namespace
