@@ -6,7 +6,7 @@ namespace {
 
 // The batch mode's own codes; a higher one is a signal's end (128 + its number).
 constexpr int kHighestOwnCode = 130;
-// How long a worker whose output is over may take to be collected before the next look.
+// How often a worker's end is looked for where the system gives no descriptor to watch.
 constexpr int kCollectSliceMs = 20;
 
 std::string StateOf(int exitCode) {
@@ -56,19 +56,19 @@ void LocalLauncher::StartWaiting() {
     }
 }
 
-bool LocalLauncher::Drain(Worker& w, const WorkerEvents& events) {
+void LocalLauncher::Drain(Worker& w, const WorkerEvents& events, bool ended) {
     if (w.outputOver) {
-        return false;
+        return;
     }
     const bool open = ReadAvailable(w.child->outFd(), &w.pending);
-    bool told = false;
     HandOverLines(w.pending, [&](std::string_view line) {
-        told = true;
         if (events.line) {
             events.line(w.index, std::string(line));
         }
     });
-    if (!open) {
+    // Once the worker has ended, what it wrote is all in the pipe: a tool of its that still
+    // holds the pipe must not keep its end from being told.
+    if (!open || ended) {
         w.outputOver = true;
         w.child->CloseOut();
         if (!w.pending.empty() && events.line) {
@@ -76,7 +76,6 @@ bool LocalLauncher::Drain(Worker& w, const WorkerEvents& events) {
         }
         w.pending.clear();
     }
-    return told;
 }
 
 bool LocalLauncher::Poll(int timeoutMs, const WorkerEvents& events) {
@@ -97,7 +96,8 @@ bool LocalLauncher::Poll(int timeoutMs, const WorkerEvents& events) {
     for (const Worker& w : running_) {
         if (!w.outputOver) {
             fds.push_back(w.child->outFd());
-        } else if (w.child->exitFd() >= 0) {
+        }
+        if (w.child->exitFd() >= 0) {
             fds.push_back(w.child->exitFd());
         } else {
             collecting = true;
@@ -105,7 +105,7 @@ bool LocalLauncher::Poll(int timeoutMs, const WorkerEvents& events) {
     }
     WaitReadable(fds, collecting ? std::min(timeoutMs, kCollectSliceMs) : timeoutMs);
     for (Worker& w : running_) {
-        Drain(w, events);
+        Drain(w, events, w.child->Reap());
     }
     // A worker is over once its output is over and it has ended, in that order, so that every
     // line it wrote is told before its end.

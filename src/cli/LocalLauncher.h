@@ -35,8 +35,8 @@ private:
     };
 
     void StartWaiting();
-    // Reads what the worker wrote; true when something happened worth reporting.
-    bool Drain(Worker& w, const WorkerEvents& events);
+    // Tells the lines the worker wrote; its output is over at its end or once it has ended.
+    void Drain(Worker& w, const WorkerEvents& events, bool ended);
 
     int jobs_;
     std::string program_;

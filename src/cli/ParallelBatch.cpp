@@ -1,7 +1,6 @@
 #include "ParallelBatch.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "BatchMode.h"
 #include "ConsolePump.h"

@@ -15,14 +15,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // A worker stand-in: logs its start and end, prints two lines (the last without a line break),
-// sleeps, ends with the code asked; an interrupt ends it with 130 as the batch mode does.
+// waits the milliseconds asked, ends with the code asked; an interrupt ends it with 130 as the
+// batch mode does.
 constexpr const char* kFakeWorker = R"(#!/bin/sh
 log=$1; name=$2
 trap 'echo "stop $name" >>"$log"; exit 130' INT
 echo "start $name" >>"$log"
 echo "hello from $name"
 printf 'last of %s' "$name"
-sleep "$3"
+# Short sleeps: an interrupt that comes as one starts is taken at the next.
+end=$(($(date +%s%N) / 1000000 + $3))
+while [ $(($(date +%s%N) / 1000000)) -lt "$end" ]; do sleep 0.05; done
 echo "end $name" >>"$log"
 exit "$4"
 )";
@@ -69,7 +72,7 @@ TEST_F(LocalLauncherTest, RunsAtMostNAtOnceInListOrderAndTellsEveryLineAndEnd) {
     LocalLauncher launcher(2);
     std::vector<WorkerTask> tasks;
     for (int i = 0; i < 5; ++i) {
-        tasks.push_back(Task(i, "0.3", i == 3 ? "1" : "0"));
+        tasks.push_back(Task(i, "300", i == 3 ? "1" : "0"));
     }
     std::string error;
     ASSERT_TRUE(launcher.Start(worker, std::move(tasks), &error)) << error;
@@ -100,7 +103,8 @@ TEST_F(LocalLauncherTest, RunsAtMostNAtOnceInListOrderAndTellsEveryLineAndEnd) {
 TEST_F(LocalLauncherTest, AStopInterruptsTheRunningAndNeverStartsTheWaiting) {
     LocalLauncher launcher(2);
     std::string error;
-    ASSERT_TRUE(launcher.Start(worker, {Task(0, "30"), Task(1, "30"), Task(2, "30")}, &error));
+    ASSERT_TRUE(
+        launcher.Start(worker, {Task(0, "30000"), Task(1, "30000"), Task(2, "30000")}, &error));
     const auto until = std::chrono::steady_clock::now() + 10s;
     while ((lines[0].empty() || lines[1].empty()) && std::chrono::steady_clock::now() < until) {
         launcher.Poll(50, events);
@@ -122,7 +126,7 @@ TEST_F(LocalLauncherTest, AStopAtOnceKillsAWorkerThatIgnoresInterrupts) {
     WriteFile(worker, "#!/bin/sh\ntrap '' INT\necho up\nsleep 30\n");
     LocalLauncher launcher(1);
     std::string error;
-    ASSERT_TRUE(launcher.Start(worker, {Task(0, "30")}, &error));
+    ASSERT_TRUE(launcher.Start(worker, {Task(0, "30000")}, &error));
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (lines[0].empty() && std::chrono::steady_clock::now() < until) {
         launcher.Poll(50, events);
