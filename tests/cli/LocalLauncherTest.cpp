@@ -24,8 +24,8 @@ echo "start $name" >>"$log"
 echo "hello from $name"
 printf 'last of %s' "$name"
 # Short sleeps: an interrupt that comes as one starts is taken at the next.
-end=$(($(date +%s%N) / 1000000 + $3))
-while [ $(($(date +%s%N) / 1000000)) -lt "$end" ]; do sleep 0.05; done
+n=$(($3 / 50))
+while [ "$n" -gt 0 ]; do sleep 0.05; n=$((n - 1)); done
 echo "end $name" >>"$log"
 exit "$4"
 )";
