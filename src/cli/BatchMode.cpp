@@ -37,6 +37,7 @@
 
 namespace {
 
+constexpr int kOnTheCluster = 0;
 constexpr const char* kOneAtATimeNote =
     "disc images and joins convert one file at a time (as with --jobs 1)";
 
@@ -204,7 +205,8 @@ private:
     // The sources as given, folders and lists read; false after a message when a list cannot
     // be read.
     bool GatherSources(std::vector<SourceArguments::Source>& sources);
-    // How many files convert at once: 1 keeps the batch in this process.
+    // How many files convert at once: 1 keeps the batch in this process, kOnTheCluster sends
+    // every one to Slurm.
     int Jobs(const AppGlobals& g, int sources);
 
     const BatchOptions& o_;
@@ -298,7 +300,7 @@ int BatchRun::Jobs(const AppGlobals& g, int sources) {
         return 1;
     }
     if (o_.slurm) {
-        return sources;
+        return kOnTheCluster;
     }
     if (o_.jobs > 1) {
         return std::min(o_.jobs, sources);
@@ -323,7 +325,7 @@ int BatchRun::Run(AppGlobals& g) {
         err_ << programName_ << ": no source files given (--files-from read none)\n";
         return kBatchUsage;
     }
-    if (const int jobs = Jobs(g, static_cast<int>(given.size())); jobs > 1 || o_.slurm) {
+    if (const int jobs = Jobs(g, static_cast<int>(given.size())); jobs != 1) {
         ParallelBatch::Setup setup;
         setup.options = &o_;
         setup.globals = &g;

@@ -654,6 +654,21 @@ TEST_F(BatchModeTest, ABadSourceAmongManyAtOnceFailsTheBatchAlone) {
     }
 }
 
+// A disc is authored from all its pieces: asked for several at once, it says it converts one at
+// a time, and does.
+TEST_F(BatchModeTest, ADiscAskedForManyAtOnceConvertsOneAtATime) {
+    ASSERT_EQ(Run({"--batch", "--jobs", "2", "--profile=disc-dvdimg", "--output", out.path(),
+                   "--disc-label", "Two", "--dvd-chapter", "No Split Chapter", Clip("a.avi"),
+                   Clip("b.avi")}),
+              0)
+        << Err();
+    EXPECT_EQ(Err(),
+              "converter: disc images and joins convert one file at a time (as with --jobs 1)\n"
+              "Mission accomplished!\n");
+    EXPECT_EQ(DvdTitleChapters(out / "Two/VIDEO_TS/"), (std::vector<int>{1, 1})) << Out();
+    EXPECT_NE(Out().find("[2/2] " + Clip("b.avi")), std::string::npos) << Out();
+}
+
 // Ctrl+C, or a stop signal to the coordinator alone, stops every run at once; the one still
 // waiting never starts, and nothing half-written stays.
 TEST_F(BatchModeTest, AStopEndsEveryRunAtOnceAndLeavesNothingBehind) {
