@@ -803,14 +803,14 @@ int CConverterDlg::ValidateDiscLabel() {
     return panel_->ValidateDiscLabel();
 }
 
-int CConverterDlg::PrepareOutputAndTemp(std::string& tempFolder) {
+int CConverterDlg::PrepareOutputAndTemp(std::string& tempFolder, FolderLock& tempLock) {
     const ProfileRecord* p = panel_->SelectedProfile();
     if (p == nullptr) {
         return 0;
     }
     return ::PrepareOutputAndTemp(*p, OutputFolder(), globals_.isJoinerEdition == 1,
                                   gauge_->GetPos(), capacity_.capacity, SystemFileSystems(),
-                                  prompter_, globals_.appTitle, tempFolder);
+                                  prompter_, globals_.appTitle, tempFolder, tempLock);
 }
 
 std::string CConverterDlg::OutputFolder() {

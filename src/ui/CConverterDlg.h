@@ -150,7 +150,7 @@ protected:
 private:
     // The batch's view of the window.
     int ValidateDiscLabel() override;
-    int PrepareOutputAndTemp(std::string& tempFolder) override;
+    int PrepareOutputAndTemp(std::string& tempFolder, FolderLock& tempLock) override;
     std::string OutputFolder() override;
     int RowCount() override;
     bool IsChecked(int row) override;

@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/AppGlobals.h"
+#include "engine/OutputNaming.h"
+#include "platform/FolderLock.h"
 #include "platform/IniFile.h"
 #include "platform/SharedMemory.h"
 #include "profiles/SettingsStore.h"
@@ -149,6 +152,44 @@ private slots:
     // The temp folder is swapped for a link to the user's folder while the batch runs: it is
     // reported at the end and refused by the next batch, and the user's files stay; once the link
     // is gone the next batch runs.
+    // Another window or batch run converting into the same folder holds its temp folder: the
+    // batch says so in a box and starts nothing; once it is free the batch holds the folder
+    // itself until it has deleted it.
+    void aTempFolderInUseByAnotherConversionIsRefusedInABox() {
+        TempDir out;
+        const std::string tempFolder = out / "__tempFolder__/";
+        fs::create_directory(tempFolder);
+        WriteFile(tempFolder + "001.vob", "the other conversion's piece");
+        qputenv("FAKE_TOOL_OPTIONS", QByteArray::fromStdString("-record " + out / "runs"));
+        Open(fakeProgram.path(), out.path(), "disc-dvdimg");
+        SourceItem item;
+        item.path = media / "small.avi";
+        item.duration = item.endTime = 10;
+        dlg->rows()->Append(item);
+        FolderLock other;
+        QCOMPARE(other.Acquire(out.path()), FolderLock::Result::Acquired);
+        dlg->OnConvert();
+        QCOMPARE(w.Texts(), std::vector<std::string>{TempFolderInUseText(tempFolder)});
+        QCOMPARE(prompter.shown[0].buttons, Prompter::Buttons::Ok);
+        QCOMPARE(ReadFile(tempFolder + "001.vob"), std::string("the other conversion's piece"));
+        QVERIFY(!fs::exists(out / "runs"));
+        QCOMPARE(w.Statuses(), QStringList{"--"});
+
+        fs::remove_all(tempFolder);
+        other.Release();
+        prompter.shown.clear();
+        std::optional<FolderLock::Result> whileBusy;
+        WhileBusy([&] {
+            FolderLock probe;
+            whileBusy = probe.Acquire(out.path());
+        });
+        dlg->OnConvert();
+        QVERIFY(fs::exists(out / "runs"));
+        QCOMPARE(whileBusy, std::optional(FolderLock::Result::HeldElsewhere));
+        QVERIFY(!fs::exists(tempFolder));
+        QCOMPARE(other.Acquire(out.path()), FolderLock::Result::Acquired);
+    }
+
     void aTempFolderThatCannotBeDeletedIsReportedAndNothingOfTheUsersGoes_data() {
         QTest::addColumn<bool>("link");
         QTest::newRow("replaced by a link") << true;
