@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMenu>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
@@ -188,6 +190,62 @@ private slots:
         QCOMPARE(whileBusy, std::optional(FolderLock::Result::HeldElsewhere));
         QVERIFY(!fs::exists(tempFolder));
         QCOMPARE(other.Acquire(out.path()), FolderLock::Result::Acquired);
+    }
+
+    // The output name taken while the engine runs: the engine puts the file under the next free
+    // name and says so; the row's tooltip and its Play command name that file, not the taken one.
+    void anOutputNameTakenMeanwhileIsTheFileTheRowNamesAndPlays() {
+        TempDir out;
+        Open(program.path(), out.path());
+        QStringList opened;
+        dlg->SetUrlOpener([&](const QString& url) { opened << url; });
+        Add({"small.avi"});
+        // Once the engine writes its unfinished file, past its own check of the name.
+        auto* timer = new QTimer(dlg.get());
+        connect(timer, &QTimer::timeout, [&, timer] {
+            const std::vector<std::string> files = FolderEntries(out.path());
+            if (files.size() == 1 && files[0].rfind(".small.mp4.part-", 0) == 0) {
+                timer->stop();
+                WriteFile(out / "small.mp4", "came meanwhile");
+            }
+        });
+        timer->start(5);
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), QStringList{"OK"});
+        QCOMPARE(ReadFile(out / "small.mp4"), std::string("came meanwhile"));
+        const std::string final = out / "small_1.mp4";
+        QVERIFY(fs::file_size(final) > 1000);
+        QCOMPARE(dlg->rows()->Output(0), final);
+        const QModelIndex status = dlg->rows()->index(0, SourceRowsModel::kStatus);
+        QCOMPARE(status.data(Qt::ToolTipRole).toString(),
+                 kConvertedIntoText + QString::fromStdString(final));
+
+        dlg->sourceList()->selectRow(0);
+        QStringList entries;
+        {
+            const std::unique_ptr<QMenu> menu(dlg->BuildContextMenu());
+            for (const QAction* a : menu->actions()) {
+                entries << a->text();
+            }
+        }
+        QVERIFY2(entries.contains(kPlayOutputText), qPrintable(entries.join(", ")));
+        dlg->OnPlayOutput();
+        QCOMPARE(opened,
+                 QStringList{QUrl::fromLocalFile(QString::fromStdString(final)).toString()});
+
+        // Taken anew by a batch that does not convert it into a file of its own, the row no
+        // longer names the old one.
+        qputenv("FAKE_TOOL_OPTIONS", "-status 1");
+        QVERIFY(w.Open(fakeProgram.path(), out.path(), "disc-dvdimg"));
+        SourceItem item;
+        item.path = media / "small.avi";
+        item.duration = item.endTime = 10;
+        dlg->rows()->Append(item);
+        dlg->rows()->SetOutput(0, final);
+        dlg->rows()->SetStatus(0, "OK");
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), QStringList{"Fail"});
+        QCOMPARE(dlg->rows()->Output(0), std::string());
     }
 
     void aTempFolderThatCannotBeDeletedIsReportedAndNothingOfTheUsersGoes_data() {
