@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QTableView>
@@ -26,6 +27,7 @@
 #include "support/WhenOpen.h"
 #include "support/WindowFixture.h"
 #include "ui/CConverterDlg.h"
+#include "ui/COutputFormatPanel.h"
 #include "ui/SourceRowsModel.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +192,43 @@ private slots:
         QCOMPARE(whileBusy, std::optional(FolderLock::Result::HeldElsewhere));
         QVERIFY(!fs::exists(tempFolder));
         QCOMPARE(other.Acquire(out.path()), FolderLock::Result::Acquired);
+    }
+
+    // A batch that needs no temp folder deleted the one its window's previous disc batch had
+    // used, at its end, though another conversion may have it by then.
+    void aBatchWithoutATempFolderLeavesAnotherConversionsOneAlone() {
+        TempDir out;
+        const std::string tempFolder = out / "__tempFolder__/";
+        qputenv("FAKE_TOOL_OPTIONS", "-status 1");
+        Open(fakeProgram.path(), out.path(), "disc-dvdimg");
+        SourceItem item;
+        item.path = media / "small.avi";
+        item.duration = item.endTime = 10;
+        dlg->rows()->Append(item);
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), QStringList{"Fail"});
+        QVERIFY(!fs::exists(tempFolder));
+
+        // Another window starts a disc batch into the same folder...
+        FolderLock other;
+        QCOMPARE(other.Acquire(out.path()), FolderLock::Result::Acquired);
+        fs::create_directory(tempFolder);
+        WriteFile(tempFolder + "001.vob", "the other conversion's piece");
+        // ... while this one converts into an ordinary format.
+        QComboBox* formats = dlg->panel()->formatCombo();
+        for (int i = 0; i < formats->count(); ++i) {
+            formats->setCurrentIndex(i);
+            if (dlg->panel()->SelectedProfile()->profile_shortname == "generic-mp4h264") {
+                break;
+            }
+        }
+        QCOMPARE(dlg->panel()->SelectedProfile()->profile_shortname,
+                 std::string("generic-mp4h264"));
+        qputenv("FAKE_TOOL_OPTIONS", "-status 0");
+        dlg->rows()->SetChecked(0, true);
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), QStringList{"OK"});
+        QCOMPARE(ReadFile(tempFolder + "001.vob"), std::string("the other conversion's piece"));
     }
 
     // The output name taken while the engine runs: the engine puts the file under the next free
