@@ -137,11 +137,17 @@ void CpuLimit(Bench& b) {
     }
     const double promise[3] = {1.0, 0.85, 0.70};
     for (int usage = 1; usage < 3; ++usage) {
+        const auto [rLow, rHigh] = Range(ratio[usage]);
+        const auto [sLow, sHigh] = Range(share[usage]);
         std::printf(
             "cpu: CPU Usage %.0f %%, %d clips %s: wall ratio %.3f (target %.3f +- 0.06), "
-            "CPU share %.3f (target %.2f +- 0.05)\n",
+            "rounds %.3f to %.3f\n",
             promise[usage] * 100, count, b.AutoName(), Median(ratio[usage]), 1 / promise[usage],
-            Median(share[usage]), promise[usage]);
+            rLow, rHigh);
+        std::printf(
+            "cpu: CPU Usage %.0f %%: CPU share %.3f (target %.2f +- 0.05), rounds %.3f to "
+            "%.3f\n",
+            promise[usage] * 100, Median(share[usage]), promise[usage], sLow, sHigh);
     }
 }
 

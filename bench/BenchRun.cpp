@@ -70,6 +70,14 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+std::pair<double, double> Range(const std::vector<double>& v) {
+    if (v.empty()) {
+        return {0, 0};
+    }
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return {*low, *high};
+}
+
 void MakeTestClip(const std::string& path, const TestClip& clip) {
     const std::string picture = "testsrc2=size=" + std::to_string(clip.width) + "x" +
                                 std::to_string(clip.height) + ":rate=" + std::to_string(clip.rate);

@@ -4,6 +4,7 @@
 // children collected so far, the median of repeated figures, and clips to convert.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TimedRun {
@@ -22,6 +23,8 @@ double RunSeconds(const std::vector<std::string>& argv);
 double ChildrenCpuSeconds();
 
 double Median(std::vector<double> v);
+// The smallest and the largest figure.
+std::pair<double, double> Range(const std::vector<double>& v);
 
 // A clip of FFmpeg's test picture and tone, H.264 and AAC in MP4.
 struct TestClip {

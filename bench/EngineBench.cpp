@@ -156,18 +156,14 @@ int main() {
     std::printf("identification: engine %.3f s, ffprobe %.3f s, ratio %.3f (target at most 1.5)\n",
                 Median(identify), Median(probe), id);
     const char* where = pinned ? "on 2 processors" : "unpinned";
-    const auto range = [](const std::vector<double>& v) {
-        return std::pair{*std::min_element(v.begin(), v.end()),
-                         *std::max_element(v.begin(), v.end())};
-    };
     const struct {
         int usage;
         double promise;
         const std::vector<double>&ratio, &share;
     } limits[] = {{1, 0.85, ratio1, share1}, {2, 0.70, ratio2, share2}};
     for (const auto& l : limits) {
-        const auto [rLow, rHigh] = range(l.ratio);
-        const auto [sLow, sHigh] = range(l.share);
+        const auto [rLow, rHigh] = Range(l.ratio);
+        const auto [sLow, sHigh] = Range(l.share);
         std::printf("cpuUsage %d: ratio %.3f (target %.3f +- 0.06), rounds %.3f to %.3f, %s\n",
                     l.usage, Median(l.ratio), 1 / l.promise, rLow, rHigh, where);
         std::printf("cpuUsage %d: CPU share %.3f (target %.2f +- 0.05), rounds %.3f to %.3f\n",
