@@ -22,12 +22,14 @@ BatchBenchFolder::BatchBenchFolder() {
         std::exit(1);
     }
     dir_ = std::string(folder) + "/";
-    for (const char* sub : {"runtime", "tmp", "clips", "out"}) {
+    for (const char* sub : {"runtime", "tmp", "clips", "out", "parallel"}) {
         fs::create_directory(dir_ + sub);
     }
     fs::permissions(dir_ + "runtime", fs::perms::owner_all, fs::perm_options::replace);
     ::setenv("XDG_RUNTIME_DIR", (dir_ + "runtime").c_str(), 1);
     ::setenv("TMPDIR", (dir_ + "tmp").c_str(), 1);
+    // GNU parallel keeps what it learns of the machine here rather than in the home folder.
+    ::setenv("PARALLEL_HOME", (dir_ + "parallel").c_str(), 1);
     fs::copy(PROGRAM_DIR, dir_ + "program", fs::copy_options::recursive);
     // Its own name, so that no window or test of the same user shares its instance folder.
     std::ofstream(dir_ + "program/app.ini") << "[main]\nAppName=Bench Batch " << ::getpid() << "\n";
