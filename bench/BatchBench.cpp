@@ -18,6 +18,7 @@
 #include "BatchBenchFolder.h"
 #include "BenchRun.h"
 #include "EngineCommandTemplate.h"
+#include "platform/UsableCores.h"
 #ifdef BENCH_SLURM_CLUSTER
 #include "support/SlurmCluster.h"
 #endif
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
     }
     BatchBenchFolder folder;
     const bool jobs = folder.Knows("--jobs");
-    Bench b{folder, UsableProcessors(), jobs ? "auto" : "", jobs ? "1" : ""};
+    Bench b{folder, UsableCores(), jobs ? "auto" : "", jobs ? "1" : ""};
     if (!jobs) {
         std::printf("this converter has no --jobs: its batches convert one file at a time\n");
     }

@@ -1,6 +1,5 @@
 #include "BatchBenchFolder.h"
 
-#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -96,12 +95,4 @@ double BatchBenchFolder::Batch(const std::string& profile, const std::vector<std
         RunSeconds(BatchArguments(profile, clips, jobs, FreshOutputFolder(), extra));
     RemoveOutputs();
     return seconds;
-}
-
-int UsableProcessors() {
-    cpu_set_t allowed;
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
-        return static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
-    }
-    return CPU_COUNT(&allowed);
 }

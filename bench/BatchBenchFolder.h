@@ -45,6 +45,3 @@ private:
     std::string help_;
     int outputs_ = 0;
 };
-
-// The processors this process may use, as nproc counts them.
-int UsableProcessors();
