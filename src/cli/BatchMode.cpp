@@ -14,6 +14,7 @@
 #include "ConsolePrompter.h"
 #include "ConsolePump.h"
 #include "JsonReport.h"
+#include "SlurmTask.h"
 #include "SourceArguments.h"
 #include "app/AppNames.h"
 #include "app/IdentityEdition.h"
@@ -425,6 +426,9 @@ int RunParsed(const BatchParse& parsed, const std::string& programFolder,
 int RunConsoleCommand(const std::vector<std::string>& args, const std::string& programFolder,
                       const std::string& programName, std::ostream& out, std::ostream& err) {
     try {
+        if (SlurmTask::IsTaskCommand(args)) {
+            return SlurmTask::Run(args, programFolder, programName, out, err);
+        }
         return RunParsed(ParseCommandLine(args), programFolder, programName, out, err);
     } catch (const std::exception& e) {
         // A file system or stream failure nobody foresaw ends the run with its message.

@@ -237,6 +237,10 @@ int ParseTimeArgument(const std::string& text) {
 }
 
 bool IsConsoleCommand(const std::vector<std::string>& args) {
+    // A node's run of one task of a cluster batch.
+    if (!args.empty() && args[0] == "--run-task") {
+        return true;
+    }
     for (const std::string& a : args) {
         if (a == "--") {
             return false;

@@ -1,7 +1,451 @@
 #include "SlurmLauncher.h"
 
-std::unique_ptr<WorkerLauncher> MakeSlurmLauncher(const BatchOptions&, const std::string&,
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "SlurmScript.h"
+#include "SlurmStatus.h"
+#include "SlurmTask.h"
+#include "SlurmTaskFile.h"
+#include "platform/FileOperations.h"
+#include "platform/FileSystems.h"
+#include "platform/HostName.h"
+#include "platform/PathUtils.h"
+#include "platform/Process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Slurm's commands answer a busy controller slowly; a round of questions at this rate keeps it
+// light and the progress lively enough.
+constexpr milliseconds kQueryInterval{500};
+constexpr milliseconds kOutputInterval{100};
+constexpr int kCommandTimeoutMs = 60000;
+// After an interrupt the workers remove their partial files; then the job is cancelled outright.
+constexpr milliseconds kStopGrace{10000};
+// A task that outlives a cancel by this long is left to the cluster.
+constexpr milliseconds kCancelLimit{60000};
+// A task that neither squeue nor scontrol nor sacct knows for this many rounds is lost.
+constexpr int kUnknownRounds = 20;
+
+const char* const kSlurmCommands[] = {"sbatch", "squeue", "scontrol", "scancel"};
+
+// File systems that live in one machine's memory.
+bool IsMemoryFileSystem(const std::string& type) {
+    return type == "tmpfs" || type == "ramfs" || type == "devtmpfs";
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& i : items) {
+        text += (text.empty() ? "" : ", ") + i;
+    }
+    return text;
+}
+
+std::string MissingCommandsText(const std::vector<std::string>& missing) {
+    return "Slurm's commands are not found on PATH: " + Joined(missing) +
+           " (Debian package slurm-client)";
+}
+
+std::string UnsharedFolderText(const std::string& folder, const std::string& type,
+                               const std::vector<std::string>& nodes) {
+    return "the output folder " + folder + " is on " + type +
+           ", which the cluster's other nodes cannot see (" + Joined(nodes) + ")";
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    return !out.fail();
+}
+
+// The last line of a file of error output, at most a line's worth.
+std::string LastLine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line, last;
+    while (std::getline(in, line)) {
+        if (!line.empty()) {
+            last = line;
+        }
+    }
+    return last.substr(0, 300);
+}
+
+// An end that Slurm did not tell, with the launcher's own reason.
+SlurmStatus::TaskRecord EndedAs(std::string state) {
+    SlurmStatus::TaskRecord r;
+    r.state = std::move(state);
+    r.exitCode = -1;
+    return r;
+}
+
+class SlurmLauncher final : public WorkerLauncher {
+public:
+    SlurmLauncher(const BatchOptions& options, std::string outputFolder)
+        : options_(options), outputFolder_(std::move(outputFolder)) {}
+    ~SlurmLauncher() override;
+
+    bool Start(const std::string& program, std::vector<WorkerTask> tasks,
+               std::string* error) override;
+    bool Poll(int timeoutMs, const WorkerEvents& events) override;
+    void StopAll(bool atOnce) override;
+
+private:
+    struct Task {
+        int index = 0;
+        std::uint64_t read = 0;  // bytes of its output handed over
+        std::string pending;     // an unfinished line
+        bool sawOutput = false;
+        std::optional<SlurmStatus::TaskRecord> end;  // once it left the queue for good
+        int unknownRounds = 0;
+        bool reported = false;
+    };
+
+    bool MakeJobFolder(const std::string& program, const std::vector<WorkerTask>& tasks,
+                       std::string* error);
+    bool Submit(int count, std::string* error);
+    void Query();
+    std::optional<SlurmStatus::TaskRecord> AskAbout(int k) const;
+    bool Tail(int k, const WorkerEvents& events);
+    void Report(int k, const WorkerEvents& events);
+    void Cancel(const std::vector<std::string>& options);
+    std::string OutputFile(int k) const { return jobFolder_ + std::to_string(k) + ".out"; }
+    bool AllReported() const;
+    void Finish();
+
+    BatchOptions options_;
+    std::string outputFolder_;
+    std::string jobFolder_;  // ends in '/'
+    std::string jobId_;
+    std::vector<Task> tasks_;
+    Clock::time_point nextQuery_{};
+    std::optional<Clock::time_point> interruptedAt_, cancelledAt_;
+    bool finished_ = false;
+};
+
+SlurmLauncher::~SlurmLauncher() {
+    // Never leave a job behind that nobody follows.
+    if (!jobId_.empty() && !AllReported()) {
+        Cancel({});
+    }
+}
+
+bool SlurmLauncher::Start(const std::string& program, std::vector<WorkerTask> tasks,
+                          std::string* error) {
+    if (program.empty() || program.front() != '/') {
+        *error = "the program's path " + program + " is not absolute, so a node could not find it";
+        return false;
+    }
+    if (tasks.empty()) {
+        finished_ = true;
+        return true;
+    }
+    if (!MakeJobFolder(program, tasks, error)) {
+        return false;
+    }
+    for (const WorkerTask& t : tasks) {
+        tasks_.emplace_back().index = t.index;
+    }
+    if (!Submit(static_cast<int>(tasks.size()), error)) {
+        DeleteFolderTree(jobFolder_);
+        tasks_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool SlurmLauncher::MakeJobFolder(const std::string& program, const std::vector<WorkerTask>& tasks,
+                                  std::string* error) {
+    const std::string folder =
+        MakeUniqueFolder(WithoutTrailingSlash(outputFolder_) + "/.converter-slurm-" +
+                         std::to_string(CurrentProcessId()) + "-XXXXXX");
+    if (folder.empty()) {
+        *error = "cannot make a job folder in " + outputFolder_;
+        return false;
+    }
+    jobFolder_ = folder + "/";
+    std::error_code ec;
+    const std::string here = std::filesystem::current_path(ec).string();
+    std::vector<std::vector<std::string>> argv;
+    for (const WorkerTask& t : tasks) {
+        argv.push_back({here});
+        argv.back().insert(argv.back().end(), t.arguments.begin(), t.arguments.end());
+    }
+    const std::string taskFile = jobFolder_ + SlurmTask::kTaskFile;
+    if (ec || !WriteWholeFile(taskFile, SlurmTaskFile::Encode(argv)) ||
+        !WriteWholeFile(jobFolder_ + SlurmTask::kScript, SlurmScript::Text(program, taskFile)) ||
+        !WriteWholeFile(jobFolder_ + SlurmTask::kMarker, "")) {
+        *error = "cannot write the job's files in " + jobFolder_;
+        DeleteFolderTree(jobFolder_);
+        return false;
+    }
+    return true;
+}
+
+bool SlurmLauncher::Submit(int count, std::string* error) {
+    // The job runs in its folder, so that no path of the user's meets sbatch's %-patterns.
+    std::vector<std::string> argv = {"sbatch",
+                                     "--parsable",
+                                     "--array=0-" + std::to_string(count - 1),
+                                     "--job-name=converter",
+                                     "--chdir=" + WithoutTrailingSlash(jobFolder_),
+                                     "-o",
+                                     "%a.out",
+                                     "-e",
+                                     "%a.err"};
+    if (options_.partition) {
+        argv.push_back("--partition=" + *options_.partition);
+    }
+    argv.insert(argv.end(), options_.slurmOptions.begin(), options_.slurmOptions.end());
+    argv.push_back(jobFolder_ + SlurmTask::kScript);
+    const ProgramResult r = RunProgram(argv, kCommandTimeoutMs);
+    // "<id>" or "<id>;<cluster>".
+    const std::string id = r.out.substr(0, r.out.find_first_of(";\r\n"));
+    if (!r.ok() || id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
+        const std::string why = !r.error.empty() ? r.error : r.err.empty() ? r.out : r.err;
+        *error = "sbatch refused the batch: " + WithoutTrailingSlash(why.substr(0, 500));
+        while (!error->empty() && error->back() == '\n') {
+            error->pop_back();
+        }
+        return false;
+    }
+    jobId_ = id;
+    return true;
+}
+
+std::optional<SlurmStatus::TaskRecord> SlurmLauncher::AskAbout(int k) const {
+    const std::string task = jobId_ + "_" + std::to_string(k);
+    const ProgramResult shown = RunProgram({"scontrol", "show", "job", task}, kCommandTimeoutMs);
+    if (shown.ok()) {
+        if (auto record = SlurmStatus::ParseJobRecord(shown.out)) {
+            return record;
+        }
+    }
+    // Gone from the controller's memory: only accounting, where there is one, still knows it.
+    const ProgramResult accounted =
+        RunProgram({"sacct", "-n", "-P", "-X", "-j", task, "-o", "State,ExitCode,NodeList"},
+                   kCommandTimeoutMs);
+    return accounted.ok() ? SlurmStatus::ParseAccounting(accounted.out) : std::nullopt;
+}
+
+void SlurmLauncher::Query() {
+    const ProgramResult r =
+        RunProgram({"squeue", "-h", "-j", jobId_, "-r", "-o", "%i %T"}, kCommandTimeoutMs);
+    // squeue refuses a job that left the controller's memory; the others can still tell.
+    const bool gone = !r.ok() && r.err.find("Invalid job id") != std::string::npos;
+    if (!r.ok() && !gone) {
+        return;  // the controller is busy or away; ask again next round
+    }
+    const std::map<int, std::string> queued = SlurmStatus::ParseQueue(r.out, jobId_);
+    for (int k = 0; k < static_cast<int>(tasks_.size()); ++k) {
+        Task& t = tasks_[k];
+        if (t.end) {
+            continue;
+        }
+        const auto it = queued.find(k);
+        if (it != queued.end() && !SlurmStatus::IsFinished(it->second)) {
+            t.unknownRounds = 0;
+            continue;
+        }
+        const std::optional<SlurmStatus::TaskRecord> record = AskAbout(k);
+        if (record && SlurmStatus::IsFinished(record->state)) {
+            t.end = record;
+        } else if (!record && ++t.unknownRounds >= kUnknownRounds) {
+            t.end = EndedAs("lost: Slurm no longer knows job " + jobId_);
+        }
+    }
+}
+
+bool SlurmLauncher::Tail(int k, const WorkerEvents& events) {
+    Task& t = tasks_[k];
+    std::ifstream in(OutputFile(k), std::ios::binary);
+    if (!in.is_open()) {
+        return false;
+    }
+    t.sawOutput = true;
+    in.seekg(static_cast<std::streamoff>(t.read));
+    std::ostringstream fresh;
+    fresh << in.rdbuf();
+    const std::string text = fresh.str();
+    if (text.empty()) {
+        return false;
+    }
+    t.read += text.size();
+    t.pending += text;
+    bool any = false;
+    HandOverLines(t.pending, [&](std::string_view line) {
+        any = true;
+        if (events.line) {
+            events.line(t.index, std::string(line));
+        }
+    });
+    return any;
+}
+
+void SlurmLauncher::Report(int k, const WorkerEvents& events) {
+    Task& t = tasks_[k];
+    Tail(k, events);
+    if (!t.pending.empty() && events.line) {
+        events.line(t.index, t.pending);
+    }
+    t.pending.clear();
+    t.reported = true;
+    const SlurmStatus::TaskRecord& end = *t.end;
+    int code = -1;
+    std::string state = end.state;
+    const bool batchCode =
+        end.exitCode == 0 || end.exitCode == 1 || end.exitCode == 2 || end.exitCode == 130;
+    if ((end.state == "COMPLETED" || end.state == "FAILED") && end.signal == 0 && batchCode) {
+        code = end.exitCode;
+    } else if (end.state == "FAILED" && !t.sawOutput && !end.node.empty()) {
+        // Slurm could not even open the output file in the job folder there.
+        state = SlurmTask::NotSharedText(outputFolder_, end.node);
+    } else if (end.signal != 0) {
+        state += " (signal " + std::to_string(end.signal) + ")";
+    } else if (end.state == "FAILED") {
+        state += " with exit code " + std::to_string(end.exitCode);
+        if (const std::string why = LastLine(jobFolder_ + std::to_string(k) + ".err");
+            !why.empty()) {
+            state += ": " + why;
+        }
+    }
+    if (events.ended) {
+        events.ended(t.index, code, state);
+    }
+}
+
+bool SlurmLauncher::AllReported() const {
+    return std::all_of(tasks_.begin(), tasks_.end(), [](const Task& t) { return t.reported; });
+}
+
+void SlurmLauncher::Finish() {
+    finished_ = true;
+    DeleteFolderTree(jobFolder_);
+}
+
+bool SlurmLauncher::Poll(int timeoutMs, const WorkerEvents& events) {
+    if (finished_) {
+        return false;
+    }
+    const Clock::time_point deadline = Clock::now() + milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (interruptedAt_ && !cancelledAt_ && now - *interruptedAt_ >= kStopGrace) {
+            Cancel({});
+        }
+        if (now >= nextQuery_) {
+            nextQuery_ = now + kQueryInterval;
+            Query();
+        }
+        bool reported = false;
+        for (int k = 0; k < static_cast<int>(tasks_.size()); ++k) {
+            Task& t = tasks_[k];
+            if (t.reported) {
+                continue;
+            }
+            if (t.end) {
+                Report(k, events);
+                reported = true;
+            } else if (cancelledAt_ && now - *cancelledAt_ >= kCancelLimit) {
+                // Leave its folder: the task may still write there.
+                t.end = EndedAs("still running on the cluster after scancel; its files stay in " +
+                                jobFolder_);
+                finished_ = true;
+                Report(k, events);
+                reported = true;
+            } else {
+                reported = Tail(k, events) || reported;
+            }
+        }
+        if (AllReported()) {
+            if (!finished_) {
+                Finish();
+            }
+            finished_ = true;
+            return reported;
+        }
+        if (reported || now >= deadline) {
+            return true;
+        }
+        const Clock::time_point wake = std::min({deadline, nextQuery_, now + kOutputInterval});
+        std::this_thread::sleep_until(wake);
+    }
+}
+
+void SlurmLauncher::Cancel(const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {"scancel"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(jobId_);
+    RunProgram(argv, kCommandTimeoutMs);
+    if (options.empty() && !cancelledAt_) {
+        cancelledAt_ = Clock::now();
+    }
+}
+
+void SlurmLauncher::StopAll(bool atOnce) {
+    if (jobId_.empty() || finished_) {
+        return;
+    }
+    if (atOnce) {
+        Cancel({});
+        return;
+    }
+    if (interruptedAt_) {
+        return;
+    }
+    interruptedAt_ = Clock::now();
+    // A task that has not started has nothing to clean up; a running one gets the Ctrl+C its
+    // worker ends cleanly on.
+    Cancel({"--state=PENDING"});
+    Cancel({"--signal=INT", "--full"});
+}
+
+}  // namespace
+
+std::unique_ptr<WorkerLauncher> MakeSlurmLauncher(const BatchOptions& options,
+                                                  const std::string& outputFolder,
                                                   std::string* error) {
-    *error = "this build sends no batch to a Slurm cluster";
-    return nullptr;
+    std::vector<std::string> missing;
+    for (const char* command : kSlurmCommands) {
+        if (FindProgramInPath(command).empty()) {
+            missing.push_back(command);
+        }
+    }
+    if (!missing.empty()) {
+        *error = MissingCommandsText(missing);
+        return nullptr;
+    }
+    const std::optional<MountEntry> mount = MountHolding(outputFolder);
+    if (mount && IsMemoryFileSystem(mount->type)) {
+        const ProgramResult r = RunProgram({"sinfo", "-h", "-o", "%n"}, kCommandTimeoutMs);
+        std::vector<std::string> others;
+        std::istringstream names(r.out);
+        for (std::string node; names >> node;) {
+            if (node != ShortHostName() && node != "localhost" &&
+                std::find(others.begin(), others.end(), node) == others.end()) {
+                others.push_back(node);
+            }
+        }
+        if (!r.ok() || !others.empty()) {
+            *error = UnsharedFolderText(outputFolder, mount->type,
+                                        r.ok() ? others : std::vector<std::string>{"sinfo failed"});
+            return nullptr;
+        }
+    }
+    return std::make_unique<SlurmLauncher>(options, outputFolder);
 }

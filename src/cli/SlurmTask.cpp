@@ -1,0 +1,75 @@
+#include "SlurmTask.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "BatchMode.h"
+#include "SlurmTaskFile.h"
+#include "platform/FileOperations.h"
+#include "platform/HostName.h"
+#include "platform/PathUtils.h"
+
+namespace SlurmTask {
+
+namespace {
+
+// The folder that holds the job folder of a task file.
+std::string OutputFolderOf(const std::string& taskFile) {
+    std::string jobFolder = GetFolderOfPath(taskFile);
+    if (!jobFolder.empty()) {
+        jobFolder.pop_back();
+    }
+    return GetFolderOfPath(jobFolder);
+}
+
+}  // namespace
+
+bool IsTaskCommand(const std::vector<std::string>& args) {
+    return !args.empty() && args[0] == "--run-task";
+}
+
+std::string NotSharedText(const std::string& outputFolder, const std::string& node) {
+    return "the output folder " + outputFolder + " is not shared with node " +
+           (node.empty() ? std::string("(unknown)") : node);
+}
+
+int Run(const std::vector<std::string>& args, const std::string& programFolder,
+        const std::string& programName, std::ostream& out, std::ostream& err) {
+    int index = -1;
+    const std::string* number = args.size() == 3 ? &args[2] : nullptr;
+    if (number == nullptr ||
+        std::from_chars(number->data(), number->data() + number->size(), index).ptr !=
+            number->data() + number->size() ||
+        index < 0) {
+        err << programName << ": --run-task needs a task file and a task number\n";
+        return kBatchUsage;
+    }
+    const std::string& file = args[1];
+    if (!IsRegularFile(GetFolderOfPath(file) + kMarker)) {
+        const std::string text = NotSharedText(OutputFolderOf(file), ShortHostName());
+        out << text << "\n" << std::flush;
+        err << programName << ": " << text << "\n" << std::flush;
+        return kBatchFailed;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::optional<std::vector<std::string>> task = SlurmTaskFile::Decode(bytes.str(), index);
+    if (!in.is_open() || !task || task->empty()) {
+        err << programName << ": " << file << " holds no task " << index << "\n";
+        return kBatchFailed;
+    }
+    // The first entry is the folder the batch was submitted from: relative sources stay right.
+    std::error_code ec;
+    std::filesystem::current_path(task->front(), ec);
+    if (ec) {
+        err << programName << ": " << task->front() << ": " << ec.message() << "\n";
+        return kBatchFailed;
+    }
+    task->erase(task->begin());
+    return RunConsoleCommand(*task, programFolder, programName, out, err);
+}
+
+}  // namespace SlurmTask

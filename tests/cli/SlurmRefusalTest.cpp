@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "cli/BatchOptions.h"
+#include "cli/SlurmLauncher.h"
+#include "cli/SlurmTask.h"
+#include "cli/SlurmTaskFile.h"
+#include "platform/FileSystems.h"
+#include "platform/HostName.h"
+#include "platform/Process.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// PATH is only a folder of stand-ins for Slurm's commands while the test runs.
+class SlurmRefusal : public ::testing::Test {
+protected:
+    TempDir bin, out;
+    std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+
+    void SetUp() override { ::setenv("PATH", bin.path().c_str(), 1); }
+    void TearDown() override { ::setenv("PATH", savedPath.c_str(), 1); }
+
+    void FakeCommand(const std::string& name, const std::string& output = "") {
+        WriteFile(bin / name, "#!/bin/sh\nprintf '%s' '" + output + "'\n");
+        ::chmod((bin / name).c_str(), 0755);
+    }
+    std::string Refusal(const std::string& folder) {
+        std::string error;
+        const std::unique_ptr<WorkerLauncher> launcher =
+            MakeSlurmLauncher(BatchOptions{}, folder, &error);
+        return launcher ? std::string("(accepted)") : error;
+    }
+};
+
+// Each missing command is named, the present ones are not, and so is the package to install.
+TEST_F(SlurmRefusal, MissingCommandsAreNamedWithTheirPackage) {
+    struct Case {
+        std::vector<std::string> present;
+        std::string named;  // "" when accepted
+    };
+    const Case cases[] = {
+        {{}, "sbatch, squeue, scontrol, scancel"},
+        {{"squeue", "scontrol", "scancel"}, "PATH: sbatch ("},
+        {{"sbatch", "squeue", "scancel"}, "PATH: scontrol ("},
+        {{"sbatch", "squeue", "scontrol", "scancel"}, ""},
+    };
+    for (const Case& c : cases) {
+        for (const fs::directory_entry& e : fs::directory_iterator(bin.path())) {
+            fs::remove(e.path());
+        }
+        for (const std::string& name : c.present) {
+            FakeCommand(name);
+        }
+        const std::string refusal = Refusal(out.path());
+        if (c.named.empty()) {
+            EXPECT_EQ(refusal, "(accepted)");
+            continue;
+        }
+        EXPECT_NE(refusal.find(c.named), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("slurm-client"), std::string::npos) << refusal;
+    }
+}
+
+// A folder in one machine's memory is refused once the cluster has another node, and only then.
+TEST_F(SlurmRefusal, MemoryFolderIsRefusedWhenAnotherNodeRuns) {
+    const std::string shm = "/dev/shm";
+    if (const std::optional<MountEntry> m = MountHolding(shm); !m || m->type != "tmpfs") {
+        GTEST_SKIP() << shm << " is no tmpfs here";
+    }
+    for (const char* name : {"sbatch", "squeue", "scontrol", "scancel"}) {
+        FakeCommand(name);
+    }
+    FakeCommand("sinfo", ShortHostName() + "\n");
+    EXPECT_EQ(Refusal(shm), "(accepted)");
+    EXPECT_EQ(Refusal(out.path()), "(accepted)");
+
+    FakeCommand("sinfo", ShortHostName() + "\nnode-b\n");
+    const std::string refusal = Refusal(shm);
+    EXPECT_NE(refusal.find("the output folder /dev/shm is on tmpfs"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("node-b"), std::string::npos) << refusal;
+    EXPECT_EQ(Refusal(out.path()), "(accepted)");  // ext4, NFS... may well be shared
+}
+
+// A node that does not see the job folder says which folder and which node, and fails.
+TEST(SlurmTaskRun, MissingMarkerNamesTheOutputFolderAndTheNode) {
+    TempDir out;
+    const std::string jobFolder = out / ".converter-slurm-1-abcdef/";
+    fs::create_directory(jobFolder);
+    WriteFile(jobFolder + "tasks", SlurmTaskFile::Encode({{"/", "--version"}}));
+    const std::string program = std::string(std::getenv("PROGRAM_DIR")) + "/converter";
+    const ProgramResult r = RunProgram({program, "--run-task", jobFolder + "tasks", "0"}, 60000);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const std::string text =
+        "the output folder " + out.path() + " is not shared with node " + ShortHostName();
+    EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+}
+
+// With the marker the task runs as the batch mode with its arguments, in its folder.
+TEST(SlurmTaskRun, TaskRunsItsArgumentsInTheSubmittingFolder) {
+    TempDir out, here;
+    const std::string jobFolder = out / ".converter-slurm-1-abcdef/";
+    fs::create_directory(jobFolder);
+    WriteFile(jobFolder + "shared", "");
+    WriteFile(jobFolder + "tasks",
+              SlurmTaskFile::Encode({{"/", "--help"}, {here.path(), "--version"}}));
+    const fs::path saved = fs::current_path();
+    std::ostringstream stdOut, stdErr;
+    const int code =
+        SlurmTask::Run({"--run-task", jobFolder + "tasks", "1"}, "", "converter", stdOut, stdErr);
+    const fs::path ranIn = fs::current_path();
+    fs::current_path(saved);
+    EXPECT_EQ(code, 0) << stdErr.str();
+    EXPECT_EQ(stdOut.str(), VersionText("converter"));
+    EXPECT_EQ(ranIn, fs::path(here.path()).parent_path());
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    const Case refused[] = {
+        {{"--run-task", jobFolder + "tasks"}, 2, "needs a task file and a task number"},
+        {{"--run-task", jobFolder + "tasks", "x1"}, 2, "needs a task file and a task number"},
+        {{"--run-task", jobFolder + "tasks", "2"}, 1, "holds no task 2"},
+        {{"--run-task", jobFolder + "none", "0"}, 1, "holds no task 0"},
+    };
+    for (const Case& c : refused) {
+        std::ostringstream o, e;
+        EXPECT_EQ(SlurmTask::Run(c.args, "", "converter", o, e), c.code) << c.args.back();
+        EXPECT_NE(e.str().find(c.err), std::string::npos) << e.str();
+    }
+    EXPECT_EQ(fs::current_path(), saved);
+}
+
+}  // namespace
