@@ -124,7 +124,6 @@ private:
     bool Tail(int k, const WorkerEvents& events);
     void Report(int k, const WorkerEvents& events);
     void Cancel(const std::vector<std::string>& options);
-    std::string OutputFile(int k) const { return jobFolder_ + std::to_string(k) + ".out"; }
     bool AllReported() const;
     void Finish();
 
@@ -198,16 +197,12 @@ bool SlurmLauncher::MakeJobFolder(const std::string& program, const std::vector<
 }
 
 bool SlurmLauncher::Submit(int count, std::string* error) {
-    // The job runs in its folder, so that no path of the user's meets sbatch's %-patterns.
     std::vector<std::string> argv = {"sbatch",
                                      "--parsable",
                                      "--array=0-" + std::to_string(count - 1),
                                      "--job-name=converter",
-                                     "--chdir=" + WithoutTrailingSlash(jobFolder_),
                                      "-o",
-                                     "%a.out",
-                                     "-e",
-                                     "%a.err"};
+                                     SlurmTask::SlurmFilePattern(jobFolder_)};
     if (options_.partition) {
         argv.push_back("--partition=" + *options_.partition);
     }
@@ -273,7 +268,7 @@ void SlurmLauncher::Query() {
 
 bool SlurmLauncher::Tail(int k, const WorkerEvents& events) {
     Task& t = tasks_[k];
-    std::ifstream in(OutputFile(k), std::ios::binary);
+    std::ifstream in(SlurmTask::OutputFile(jobFolder_, k), std::ios::binary);
     if (!in.is_open()) {
         return false;
     }
@@ -310,17 +305,23 @@ void SlurmLauncher::Report(int k, const WorkerEvents& events) {
     std::string state = end.state;
     const bool batchCode =
         end.exitCode == 0 || end.exitCode == 1 || end.exitCode == 2 || end.exitCode == 130;
-    if ((end.state == "COMPLETED" || end.state == "FAILED") && end.signal == 0 && batchCode) {
+    // 126 and 127: the shell found no program to run.
+    const bool ran = end.exitCode != 126 && end.exitCode != 127;
+    if (t.sawOutput && (end.state == "COMPLETED" || end.state == "FAILED") && end.signal == 0 &&
+        batchCode) {
         code = end.exitCode;
-    } else if (end.state == "FAILED" && !t.sawOutput && !end.node.empty()) {
-        // Slurm could not even open the output file in the job folder there.
+    } else if (end.state == "FAILED" && !t.sawOutput && ran && !end.node.empty()) {
+        // The task could not even open its output file in the job folder there.
         state = SlurmTask::NotSharedText(outputFolder_, end.node);
     } else if (end.signal != 0) {
         state += " (signal " + std::to_string(end.signal) + ")";
     } else if (end.state == "FAILED") {
         state += " with exit code " + std::to_string(end.exitCode);
-        if (const std::string why = LastLine(jobFolder_ + std::to_string(k) + ".err");
-            !why.empty()) {
+        std::string why = LastLine(SlurmTask::ErrorFile(jobFolder_, k));
+        if (why.empty()) {
+            why = LastLine(SlurmTask::SlurmFile(jobFolder_, k));
+        }
+        if (!why.empty()) {
             state += ": " + why;
         }
     }

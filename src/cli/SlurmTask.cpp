@@ -26,6 +26,27 @@ std::string OutputFolderOf(const std::string& taskFile) {
 
 }  // namespace
 
+std::string OutputFile(const std::string& jobFolder, int k) {
+    return jobFolder + std::to_string(k) + ".out";
+}
+
+std::string ErrorFile(const std::string& jobFolder, int k) {
+    return jobFolder + std::to_string(k) + ".err";
+}
+
+std::string SlurmFile(const std::string& jobFolder, int k) {
+    return jobFolder + std::to_string(k) + ".slurm";
+}
+
+std::string SlurmFilePattern(const std::string& jobFolder) {
+    // Slurm drops every backslash of such a name and then replaces nothing, and a % of the
+    // user's would be taken for a pattern: its words are lost rather than the task.
+    if (jobFolder.find_first_of("\\%") != std::string::npos) {
+        return "/dev/null";
+    }
+    return jobFolder + "%a.slurm";
+}
+
 bool IsTaskCommand(const std::vector<std::string>& args) {
     return !args.empty() && args[0] == "--run-task";
 }
@@ -69,6 +90,12 @@ int Run(const std::vector<std::string>& args, const std::string& programFolder,
         return kBatchFailed;
     }
     task->erase(task->begin());
+    // The task's own files take any name; Slurm's patterns could not.
+    const std::string jobFolder = GetFolderOfPath(file);
+    if (!RedirectStandardStreams(OutputFile(jobFolder, index), ErrorFile(jobFolder, index))) {
+        err << programName << ": cannot write the task's output in " << jobFolder << "\n";
+        return kBatchFailed;
+    }
     return RunConsoleCommand(*task, programFolder, programName, out, err);
 }
 

@@ -13,6 +13,13 @@ inline constexpr const char* kTaskFile = "tasks";
 inline constexpr const char* kMarker = "shared";
 inline constexpr const char* kScript = "task.sh";
 
+// What task k writes there itself, and what Slurm writes of it (when the folder's path lets it).
+std::string OutputFile(const std::string& jobFolder, int k);
+std::string ErrorFile(const std::string& jobFolder, int k);
+std::string SlurmFile(const std::string& jobFolder, int k);
+// The pattern sbatch makes each task's SlurmFile of: %a is its index.
+std::string SlurmFilePattern(const std::string& jobFolder);
+
 bool IsTaskCommand(const std::vector<std::string>& args);
 // Runs the batch mode with the task's arguments in the folder the batch was submitted from; the
 // batch mode's exit code.

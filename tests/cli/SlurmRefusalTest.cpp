@@ -103,23 +103,30 @@ TEST(SlurmTaskRun, MissingMarkerNamesTheOutputFolderAndTheNode) {
     EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
 }
 
-// With the marker the task runs as the batch mode with its arguments, in its folder.
+// With the marker the task runs as the batch mode with its arguments, in the folder it was
+// submitted from, its output and errors in its own files of the job folder.
 TEST(SlurmTaskRun, TaskRunsItsArgumentsInTheSubmittingFolder) {
     TempDir out, here;
     const std::string jobFolder = out / ".converter-slurm-1-abcdef/";
     fs::create_directory(jobFolder);
     WriteFile(jobFolder + "shared", "");
-    WriteFile(jobFolder + "tasks",
-              SlurmTaskFile::Encode({{"/", "--help"}, {here.path(), "--version"}}));
-    const fs::path saved = fs::current_path();
-    std::ostringstream stdOut, stdErr;
-    const int code =
-        SlurmTask::Run({"--run-task", jobFolder + "tasks", "1"}, "", "converter", stdOut, stdErr);
-    const fs::path ranIn = fs::current_path();
-    fs::current_path(saved);
-    EXPECT_EQ(code, 0) << stdErr.str();
-    EXPECT_EQ(stdOut.str(), VersionText("converter"));
-    EXPECT_EQ(ranIn, fs::path(here.path()).parent_path());
+    WriteFile(here / "list.txt", "nosuch.avi\n");
+    WriteFile(jobFolder + "tasks", SlurmTaskFile::Encode({{here.path(), "--version"},
+                                                          {here.path(), "--batch", "--files-from",
+                                                           "list.txt", "--output", out.path()}}));
+    const std::string program = std::string(std::getenv("PROGRAM_DIR")) + "/converter";
+    const ProgramResult version =
+        RunProgram({program, "--run-task", jobFolder + "tasks", "0"}, 60000);
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "");
+    EXPECT_EQ(ReadFile(jobFolder + "0.out"), VersionText("converter"));
+    // The list and the file it names are found from the submitting folder.
+    const ProgramResult batch =
+        RunProgram({program, "--run-task", jobFolder + "tasks", "1"}, 60000);
+    EXPECT_EQ(batch.exitCode, 1) << ReadFile(jobFolder + "1.err");
+    EXPECT_NE(ReadFile(jobFolder + "1.err").find(here / "nosuch.avi"), std::string::npos)
+        << ReadFile(jobFolder + "1.err");
+    EXPECT_NE(ReadFile(jobFolder + "1.out").find("1 refused"), std::string::npos);
 
     struct Case {
         std::vector<std::string> args;
@@ -130,6 +137,7 @@ TEST(SlurmTaskRun, TaskRunsItsArgumentsInTheSubmittingFolder) {
         {{"--run-task", jobFolder + "tasks"}, 2, "needs a task file and a task number"},
         {{"--run-task", jobFolder + "tasks", "x1"}, 2, "needs a task file and a task number"},
         {{"--run-task", jobFolder + "tasks", "2"}, 1, "holds no task 2"},
+        {{"--run-task", jobFolder + "tasks", "-1"}, 2, "needs a task file and a task number"},
         {{"--run-task", jobFolder + "none", "0"}, 1, "holds no task 0"},
     };
     for (const Case& c : refused) {
@@ -137,7 +145,6 @@ TEST(SlurmTaskRun, TaskRunsItsArgumentsInTheSubmittingFolder) {
         EXPECT_EQ(SlurmTask::Run(c.args, "", "converter", o, e), c.code) << c.args.back();
         EXPECT_NE(e.str().find(c.err), std::string::npos) << e.str();
     }
-    EXPECT_EQ(fs::current_path(), saved);
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "cli/BatchOptions.h"
+#include "cli/SlurmLauncher.h"
+#include "support/MediaTools.h"
+#include "support/SlurmCluster.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The launcher on a cluster the suite starts itself, running the real program in a copy of the
+// program folder of its own, as a node runs the installed one.
+class SlurmClusterTest : public ::testing::Test {
+protected:
+    static inline TempDir* shared = nullptr;
+    static inline SlurmCluster* cluster = nullptr;
+    static inline std::string skip;
+
+    TempDir program, runtime, temp, out;
+    std::map<int, std::vector<std::string>> lines;
+    struct End {
+        int code;
+        std::string state;
+    };
+    std::map<int, End> ends;
+
+    static void SetUpTestSuite() {
+        skip = SlurmCluster::WhyNot();
+        if (!skip.empty()) {
+            return;
+        }
+        shared = new TempDir;
+        const ClipRecipe avi{.seconds = 2, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}};
+        ASSERT_TRUE(MakeClip(*shared / "a.avi", avi));
+        ASSERT_TRUE(MakeClip(*shared / "long.avi",
+                             {.seconds = 40, .width = 320, .height = 240, .extra = avi.extra}));
+        cluster = new SlurmCluster(shared->path());
+    }
+    static void TearDownTestSuite() {
+        delete cluster;
+        delete shared;
+        cluster = nullptr;
+        shared = nullptr;
+    }
+
+    void SetUp() override {
+        if (!skip.empty()) {
+            GTEST_SKIP() << skip;
+        }
+        ASSERT_TRUE(cluster->ready()) << cluster->problem();
+        const std::string from = std::string(std::getenv("PROGRAM_DIR")) + "/";
+        for (const char* f : {"converter", "libzorado.so", "dsp_data.dll", "identity.ini", "rav"}) {
+            fs::copy_file(from + f, program / f);
+        }
+        // The engine block's name is the user's on the whole machine: every run needs its own.
+        WriteFile(program / "app.ini",
+                  "[main]\nAppName=Slurm " +
+                      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                      " " + std::to_string(::getpid()) + "\n");
+        // The tasks get the submitting environment.
+        ::setenv("TMPDIR", temp.path().c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    }
+
+    std::unique_ptr<WorkerLauncher> Launcher(const std::string& folder) {
+        std::string error;
+        std::unique_ptr<WorkerLauncher> launcher =
+            MakeSlurmLauncher(BatchOptions{}, folder, &error);
+        EXPECT_TRUE(launcher) << error;
+        return launcher;
+    }
+    WorkerEvents Events() {
+        return {[this](int i, const std::string& line) { lines[i].push_back(line); },
+                [this](int i, int code, const std::string& state) {
+                    EXPECT_EQ(ends.count(i), 0U) << "ended twice: " << i;
+                    ends[i] = {code, state};
+                }};
+    }
+    // Polls until the launcher is done or until stop says so; false at the time limit.
+    bool PollUntil(WorkerLauncher& launcher, const std::function<bool()>& stop = {}) {
+        const auto limit = std::chrono::steady_clock::now() + 120s;
+        const WorkerEvents events = Events();
+        while (std::chrono::steady_clock::now() < limit) {
+            if (!launcher.Poll(200, events)) {
+                return true;
+            }
+            if (stop && stop()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool Saw(int index, const std::string& part) const {
+        const auto it = lines.find(index);
+        if (it == lines.end()) {
+            return false;
+        }
+        for (const std::string& l : it->second) {
+            if (l.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static bool HasJobFolder(const std::string& folder) {
+        for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+            if (e.path().filename().string().rfind(".converter-slurm-", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Each task runs the program with its arguments on the node, even in an output folder whose name
+// means something to a shell and to sbatch's file patterns; the tasks' lines and ends come back
+// under their own indexes, and the job folder goes at the end.
+TEST_F(SlurmClusterTest, TasksRunOnTheNodeAndReportTheirLinesAndEnds) {
+    const std::string folder = out / "it's 100% %a $(x) `id`";
+    fs::create_directory(folder);
+    const std::unique_ptr<WorkerLauncher> launcher = Launcher(folder);
+    ASSERT_TRUE(launcher);
+    std::string error;
+    ASSERT_TRUE(launcher->Start(program / "converter",
+                                {{.index = 4, .arguments = {"--version"}},
+                                 {.index = 7, .arguments = {"--batch", "--bogus"}},
+                                 {.index = 9,
+                                  .arguments = {"--batch", "--profile", "generic-mp4", "--output",
+                                                folder, *shared / "a.avi"}}},
+                                &error))
+        << error;
+    EXPECT_TRUE(HasJobFolder(folder));
+    ASSERT_TRUE(PollUntil(*launcher));
+
+    ASSERT_EQ(ends.size(), 3U);
+    EXPECT_EQ(ends[4].code, 0) << ends[4].state;
+    EXPECT_EQ(ends[7].code, 2) << ends[7].state;
+    EXPECT_EQ(ends[9].code, 0) << ends[9].state;
+    EXPECT_TRUE(Saw(4, "converter ")) << ::testing::PrintToString(lines[4]);
+    EXPECT_TRUE(lines[7].empty());  // its complaint went to its error file
+    EXPECT_TRUE(Saw(9, *shared / "a.avi: OK")) << ::testing::PrintToString(lines[9]);
+    const MediaFacts f = Probe(folder + "/a.mp4");
+    EXPECT_NE(f.container.find("mp4"), std::string::npos);
+    EXPECT_NEAR(f.duration, 2.0, 0.2);
+    EXPECT_FALSE(HasJobFolder(folder));
+    EXPECT_FALSE(launcher->Poll(0, Events()));
+}
+
+// A program the node cannot run ends its task with Slurm's word and the error it printed.
+TEST_F(SlurmClusterTest, ATaskThatCannotRunEndsWithTheReason) {
+    const std::unique_ptr<WorkerLauncher> launcher = Launcher(out.path());
+    ASSERT_TRUE(launcher);
+    std::string error;
+    EXPECT_FALSE(launcher->Start("converter", {{.index = 0, .arguments = {"--version"}}}, &error));
+    EXPECT_NE(error.find("not absolute"), std::string::npos) << error;
+
+    ASSERT_TRUE(
+        launcher->Start(program / "missing", {{.index = 0, .arguments = {"--version"}}}, &error))
+        << error;
+    ASSERT_TRUE(PollUntil(*launcher));
+    ASSERT_EQ(ends.size(), 1U);
+    EXPECT_EQ(ends[0].code, -1);
+    EXPECT_NE(ends[0].state.find("FAILED with exit code 127"), std::string::npos) << ends[0].state;
+    EXPECT_NE(ends[0].state.find("missing"), std::string::npos) << ends[0].state;
+    EXPECT_FALSE(HasJobFolder(out.path()));
+}
+
+// Ctrl+C: the running task gets the interrupt and removes its partial file, the waiting ones are
+// cancelled, and the job folder goes.
+TEST_F(SlurmClusterTest, StopInterruptsRunningTasksAndCancelsWaitingOnes) {
+    BatchOptions options;
+    // One task at a time, so that the second one waits.
+    options.slurmOptions = {"--array=0-1%1"};
+    std::string error;
+    const std::unique_ptr<WorkerLauncher> launcher = MakeSlurmLauncher(options, out.path(), &error);
+    ASSERT_TRUE(launcher) << error;
+    const std::vector<std::string> convert = {"--batch",  "--profile", "generic-mp4h264",
+                                              "--output", out.path(),  *shared / "long.avi"};
+    ASSERT_TRUE(launcher->Start(
+        program / "converter",
+        {{.index = 0, .arguments = convert}, {.index = 1, .arguments = convert}}, &error))
+        << error;
+    ASSERT_TRUE(PollUntil(*launcher, [&] { return Saw(0, "Current File Converted"); }));
+    ASSERT_TRUE(Saw(0, "Current File Converted")) << ::testing::PrintToString(lines[0]);
+    const auto stopped = std::chrono::steady_clock::now();
+    launcher->StopAll(false);
+    ASSERT_TRUE(PollUntil(*launcher));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 8s);  // well within the grace
+    ASSERT_EQ(ends.size(), 2U);
+    EXPECT_EQ(ends[0].code, 130) << ends[0].state;
+    EXPECT_TRUE(Saw(0, "long.avi: Abortive")) << ::testing::PrintToString(lines[0]);
+    EXPECT_EQ(ends[1].code, -1);
+    EXPECT_EQ(ends[1].state, "CANCELLED");
+    EXPECT_TRUE(fs::is_empty(out.path())) << "partial output or job folder left";
+}
+
+}  // namespace
