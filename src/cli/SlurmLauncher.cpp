@@ -113,6 +113,7 @@ private:
         bool sawOutput = false;
         std::optional<SlurmStatus::TaskRecord> end;  // once it left the queue for good
         int unknownRounds = 0;
+        bool waiting = true;  // pending in the queue: nothing to read yet
         bool reported = false;
     };
 
@@ -255,9 +256,11 @@ void SlurmLauncher::Query() {
         const auto it = queued.find(k);
         if (it != queued.end() && !SlurmStatus::IsFinished(it->second)) {
             t.unknownRounds = 0;
+            t.waiting = it->second == "PENDING";
             continue;
         }
         const std::optional<SlurmStatus::TaskRecord> record = AskAbout(k);
+        t.waiting = false;
         if (record && SlurmStatus::IsFinished(record->state)) {
             t.end = record;
         } else if (!record && ++t.unknownRounds >= kUnknownRounds) {
@@ -300,33 +303,13 @@ void SlurmLauncher::Report(int k, const WorkerEvents& events) {
     }
     t.pending.clear();
     t.reported = true;
-    const SlurmStatus::TaskRecord& end = *t.end;
-    int code = -1;
-    std::string state = end.state;
-    const bool batchCode =
-        end.exitCode == 0 || end.exitCode == 1 || end.exitCode == 2 || end.exitCode == 130;
-    // 126 and 127: the shell found no program to run.
-    const bool ran = end.exitCode != 126 && end.exitCode != 127;
-    if (t.sawOutput && (end.state == "COMPLETED" || end.state == "FAILED") && end.signal == 0 &&
-        batchCode) {
-        code = end.exitCode;
-    } else if (end.state == "FAILED" && !t.sawOutput && ran && !end.node.empty()) {
-        // The task could not even open its output file in the job folder there.
-        state = SlurmTask::NotSharedText(outputFolder_, end.node);
-    } else if (end.signal != 0) {
-        state += " (signal " + std::to_string(end.signal) + ")";
-    } else if (end.state == "FAILED") {
-        state += " with exit code " + std::to_string(end.exitCode);
-        std::string why = LastLine(SlurmTask::ErrorFile(jobFolder_, k));
-        if (why.empty()) {
-            why = LastLine(SlurmTask::SlurmFile(jobFolder_, k));
-        }
-        if (!why.empty()) {
-            state += ": " + why;
-        }
+    std::string why = LastLine(SlurmTask::ErrorFile(jobFolder_, k));
+    if (why.empty()) {
+        why = LastLine(SlurmTask::SlurmFile(jobFolder_, k));
     }
+    const SlurmStatus::WorkerEnd end = SlurmStatus::EndOf(*t.end, t.sawOutput, outputFolder_, why);
     if (events.ended) {
-        events.ended(t.index, code, state);
+        events.ended(t.index, end.exitCode, end.state);
     }
 }
 
@@ -370,7 +353,8 @@ bool SlurmLauncher::Poll(int timeoutMs, const WorkerEvents& events) {
                 Report(k, events);
                 reported = true;
             } else {
-                reported = Tail(k, events) || reported;
+                // Thousands of waiting tasks must not cost a file system thousands of opens.
+                reported = (!t.waiting && Tail(k, events)) || reported;
             }
         }
         if (AllReported()) {

@@ -1,5 +1,7 @@
 #include "SlurmStatus.h"
 
+#include "SlurmTask.h"
+
 #include <array>
 #include <charconv>
 #include <sstream>
@@ -136,6 +138,32 @@ bool IsFinished(std::string_view state) {
         }
     }
     return !state.empty();
+}
+
+WorkerEnd EndOf(const TaskRecord& end, bool sawOutput, const std::string& outputFolder,
+                const std::string& lastError) {
+    const bool batchCode =
+        end.exitCode == 0 || end.exitCode == 1 || end.exitCode == 2 || end.exitCode == 130;
+    // 126 and 127: the shell found no program to run.
+    const bool ran = end.exitCode != 126 && end.exitCode != 127;
+    if (sawOutput && (end.state == "COMPLETED" || end.state == "FAILED") && end.signal == 0 &&
+        batchCode) {
+        return {end.exitCode, end.state};
+    }
+    if (end.state == "FAILED" && !sawOutput && ran && !end.node.empty()) {
+        // The task could not even open its output file in the job folder there.
+        return {-1, SlurmTask::NotSharedText(outputFolder, end.node)};
+    }
+    std::string state = end.state;
+    if (end.signal != 0) {
+        state += " (signal " + std::to_string(end.signal) + ")";
+    } else if (end.state == "FAILED") {
+        state += " with exit code " + std::to_string(end.exitCode);
+    }
+    if (!lastError.empty() && end.state == "FAILED") {
+        state += ": " + lastError;
+    }
+    return {-1, state};
 }
 
 }  // namespace SlurmStatus

@@ -26,4 +26,15 @@ std::optional<TaskRecord> ParseAccounting(std::string_view text);
 // True once a task in that state will never run again.
 bool IsFinished(std::string_view state);
 
+// A task's end as the batch tells it: the worker's exit code when it ran to its end, else -1 with
+// the reason.
+struct WorkerEnd {
+    int exitCode = -1;
+    std::string state;
+};
+// sawOutput: the task made its output file in the job folder; lastError: the last line it (or
+// Slurm) wrote of errors.
+WorkerEnd EndOf(const TaskRecord& end, bool sawOutput, const std::string& outputFolder,
+                const std::string& lastError);
+
 }  // namespace SlurmStatus

@@ -113,4 +113,46 @@ TEST(SlurmStatus, AccountingLineGivesStateExitCodeAndNode) {
     }
 }
 
+// What the batch hears of each way a task can end.
+TEST(SlurmStatus, TaskEndsBecomeTheWorkersExitCodeOrTheReason) {
+    struct Case {
+        TaskRecord record;
+        bool sawOutput;
+        std::string lastError;
+        int exitCode;
+        std::string state;
+    };
+    const Case cases[] = {
+        {{"COMPLETED", 0, 0, "n1"}, true, "", 0, "COMPLETED"},
+        {{"FAILED", 1, 0, "n1"}, true, "a.avi: Fail", 1, "FAILED"},
+        {{"FAILED", 2, 0, "n1"}, true, "", 2, "FAILED"},
+        {{"FAILED", 130, 0, "n1"}, true, "", 130, "FAILED"},
+        // Not the batch mode's codes: the program did not run as it should.
+        {{"FAILED", 127, 0, "n1"},
+         false,
+         "task.sh: 2: exec: /opt/c: not found",
+         -1,
+         "FAILED with exit code 127: task.sh: 2: exec: /opt/c: not found"},
+        {{"FAILED", 134, 0, "n1"}, true, "", -1, "FAILED with exit code 134"},
+        // No output file of its own: the node never saw the job folder.
+        {{"FAILED", 1, 0, "n4"},
+         false,
+         "",
+         -1,
+         "the output folder /out/ is not shared with node n4"},
+        {{"CANCELLED", 0, 0, ""}, false, "", -1, "CANCELLED"},
+        {{"CANCELLED", 0, 15, "n1"}, true, "", -1, "CANCELLED (signal 15)"},
+        {{"COMPLETED", 0, 9, "n1"}, true, "", -1, "COMPLETED (signal 9)"},
+        {{"TIMEOUT", 0, 0, "n1"}, true, "", -1, "TIMEOUT"},
+        {{"NODE_FAIL", 0, 0, "n2"}, true, "", -1, "NODE_FAIL"},
+        {{"OUT_OF_MEMORY", 0, 125, "n2"}, true, "", -1, "OUT_OF_MEMORY (signal 125)"},
+    };
+    for (const Case& c : cases) {
+        const SlurmStatus::WorkerEnd end =
+            SlurmStatus::EndOf(c.record, c.sawOutput, "/out/", c.lastError);
+        EXPECT_EQ(end.exitCode, c.exitCode) << c.state;
+        EXPECT_EQ(end.state, c.state);
+    }
+}
+
 }  // namespace
