@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "cli/SlurmLauncher.h"
 #include "cli/SlurmScript.h"
 #include "cli/SlurmTaskFile.h"
+#include "support/FakeCommands.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -23,31 +22,27 @@ using Args = std::vector<std::string>;
 // prints the file "queue" and scontrol a file per task, as the test sets them.
 class SlurmLauncherTest : public ::testing::Test {
 protected:
-    TempDir bin, out;
-    std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    FakeCommands commands;
+    const std::string bin = commands.folder();
+    TempDir out;
     std::map<int, std::vector<std::string>> lines;
     std::map<int, std::pair<int, std::string>> ends;
 
     void SetUp() override {
-        Fake("sbatch", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + bin.path() +
-                           "sbatch.args\necho 42");
-        Fake("scancel", "echo \"$*\" >> " + bin.path() + "scancel.log");
-        Fake("squeue", "/bin/cat " + bin.path() + "queue");
+        Fake("sbatch",
+             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + bin + "sbatch.args\necho 42");
+        Fake("scancel", "echo \"$*\" >> " + bin + "scancel.log");
+        Fake("squeue", "/bin/cat " + bin + "queue");
         Fake("scontrol",
-             "/bin/cat \"" + bin.path() +
+             "/bin/cat \"" + bin +
                  "show-$3\" 2>/dev/null || "
                  "{ echo 'slurm_load_jobs error: Invalid job id specified' >&2; exit 1; }");
-        WriteFile(bin / "queue", "");
-        ::setenv("PATH", bin.path().c_str(), 1);
+        WriteFile(bin + "queue", "");
     }
-    void TearDown() override { ::setenv("PATH", savedPath.c_str(), 1); }
 
-    void Fake(const std::string& name, const std::string& body) {
-        WriteFile(bin / name, "#!/bin/sh\n" + body + "\n");
-        ::chmod((bin / name).c_str(), 0755);
-    }
+    void Fake(const std::string& name, const std::string& body) { commands.Add(name, body); }
     void Show(const std::string& task, const std::string& state, const std::string& exitCode) {
-        WriteFile(bin / ("show-" + task), "JobId=50 ArrayJobId=42 JobState=" + state +
+        WriteFile(bin + ("show-" + task), "JobId=50 ArrayJobId=42 JobState=" + state +
                                               " Reason=None\n   ExitCode=" + exitCode +
                                               "\n   NodeList=n1\n");
     }
@@ -100,7 +95,7 @@ TEST_F(SlurmLauncherTest, SubmitsTheArrayAndFollowsEachTaskToItsEnd) {
     const std::string job = JobFolder();
     ASSERT_FALSE(job.empty());
     EXPECT_EQ(fs::status(job).permissions(), fs::perms::owner_all);
-    EXPECT_EQ(ReadFile(bin / "sbatch.args"),
+    EXPECT_EQ(ReadFile(bin + "sbatch.args"),
               "--parsable\n--array=0-1\n--job-name=converter\n-o\n" + job +
                   "%a.slurm\n--partition=gpu\n--time=5\n--qos=low\n" + job + "task.sh\n");
     EXPECT_EQ(ReadFile(job + "task.sh"), SlurmScript::Text("/opt/it's/converter", job + "tasks"));
@@ -110,14 +105,14 @@ TEST_F(SlurmLauncherTest, SubmitsTheArrayAndFollowsEachTaskToItsEnd) {
               (Args{here, "--batch", "a b.avi"}));
     EXPECT_EQ(SlurmTaskFile::Decode(ReadFile(job + "tasks"), 1), (Args{here, "--version"}));
 
-    WriteFile(bin / "queue", "42_0 RUNNING\n42_1 PENDING\n");
+    WriteFile(bin + "queue", "42_0 RUNNING\n42_1 PENDING\n");
     WriteFile(job + "0.out", "first line\nsecond li");
     EXPECT_TRUE(PollUntil(*launcher, [&] { return !lines[3].empty(); }));
     EXPECT_EQ(lines[3], (Args{"first line"}));
     EXPECT_TRUE(ends.empty());
 
     WriteFile(job + "0.out", "first line\nsecond line, unfinished");
-    WriteFile(bin / "queue", "42_1 RUNNING\n");
+    WriteFile(bin + "queue", "42_1 RUNNING\n");
     Show("42_0", "COMPLETED", "0:0");
     EXPECT_TRUE(PollUntil(*launcher, [&] { return ends.count(3) == 1; }));
     EXPECT_EQ(lines[3], (Args{"first line", "second line, unfinished"}));
@@ -125,13 +120,13 @@ TEST_F(SlurmLauncherTest, SubmitsTheArrayAndFollowsEachTaskToItsEnd) {
     EXPECT_EQ(ends.count(5), 0U);
 
     WriteFile(job + "1.out", "x: Fail\n");
-    WriteFile(bin / "queue", "");
+    WriteFile(bin + "queue", "");
     Show("42_1", "FAILED", "1:0");
     EXPECT_FALSE(PollUntil(*launcher, [] { return false; }));
     EXPECT_EQ(lines[5], (Args{"x: Fail"}));
     EXPECT_EQ(ends[5].first, 1);
     EXPECT_FALSE(fs::exists(job));
-    EXPECT_FALSE(fs::exists(bin / "scancel.log"));  // nothing to cancel
+    EXPECT_FALSE(fs::exists(bin + "scancel.log"));  // nothing to cancel
 }
 
 // Ctrl+C cancels what waits and interrupts what runs; a second one, or a launcher dropped
@@ -142,19 +137,19 @@ TEST_F(SlurmLauncherTest, StopsCancelTheJob) {
             Started({}, {{.index = 0, .arguments = {"a"}}, {.index = 1, .arguments = {"b"}}});
         ASSERT_TRUE(launcher);
         launcher->StopAll(false);
-        EXPECT_EQ(ReadFile(bin / "scancel.log"), "--state=PENDING 42\n--signal=INT --full 42\n");
+        EXPECT_EQ(ReadFile(bin + "scancel.log"), "--state=PENDING 42\n--signal=INT --full 42\n");
         launcher->StopAll(false);  // once is enough
         launcher->StopAll(true);
-        EXPECT_EQ(ReadFile(bin / "scancel.log"),
+        EXPECT_EQ(ReadFile(bin + "scancel.log"),
                   "--state=PENDING 42\n--signal=INT --full 42\n42\n");
     }
-    fs::remove(bin / "scancel.log");
+    fs::remove(bin + "scancel.log");
     {
         const std::unique_ptr<WorkerLauncher> launcher =
             Started({}, {{.index = 0, .arguments = {"a"}}});
         ASSERT_TRUE(launcher);
     }
-    EXPECT_EQ(ReadFile(bin / "scancel.log"), "42\n");
+    EXPECT_EQ(ReadFile(bin + "scancel.log"), "42\n");
 }
 
 // A refused submission says sbatch's reason and leaves no job folder.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -12,24 +11,21 @@
 #include "platform/FileSystems.h"
 #include "platform/HostName.h"
 #include "platform/Process.h"
+#include "support/FakeCommands.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// PATH is only a folder of stand-ins for Slurm's commands while the test runs.
+// Stand-ins for Slurm's commands, alone on PATH.
 class SlurmRefusal : public ::testing::Test {
 protected:
-    TempDir bin, out;
-    std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-
-    void SetUp() override { ::setenv("PATH", bin.path().c_str(), 1); }
-    void TearDown() override { ::setenv("PATH", savedPath.c_str(), 1); }
+    FakeCommands commands;
+    TempDir out;
 
     void FakeCommand(const std::string& name, const std::string& output = "") {
-        WriteFile(bin / name, "#!/bin/sh\nprintf '%s' '" + output + "'\n");
-        ::chmod((bin / name).c_str(), 0755);
+        commands.Add(name, "printf '%s' '" + output + "'");
     }
     std::string Refusal(const std::string& folder) {
         std::string error;
@@ -52,7 +48,7 @@ TEST_F(SlurmRefusal, MissingCommandsAreNamedWithTheirPackage) {
         {{"sbatch", "squeue", "scontrol", "scancel"}, ""},
     };
     for (const Case& c : cases) {
-        for (const fs::directory_entry& e : fs::directory_iterator(bin.path())) {
+        for (const fs::directory_entry& e : fs::directory_iterator(commands.folder())) {
             fs::remove(e.path());
         }
         for (const std::string& name : c.present) {
