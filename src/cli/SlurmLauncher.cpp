@@ -26,7 +26,10 @@ using std::chrono::milliseconds;
 // light and the progress lively enough.
 constexpr milliseconds kQueryInterval{500};
 constexpr milliseconds kOutputInterval{100};
-constexpr int kCommandTimeoutMs = 60000;
+// A controller that does not answer a question in this time is asked again next round; a
+// submission may take longer on a loaded cluster.
+constexpr int kQueryTimeoutMs = 10000;
+constexpr int kSubmitTimeoutMs = 60000;
 // After an interrupt the workers remove their partial files; then the job is cancelled outright.
 constexpr milliseconds kStopGrace{10000};
 // A task that outlives a cancel by this long is left to the cluster.
@@ -209,15 +212,20 @@ bool SlurmLauncher::Submit(int count, std::string* error) {
     }
     argv.insert(argv.end(), options_.slurmOptions.begin(), options_.slurmOptions.end());
     argv.push_back(jobFolder_ + SlurmTask::kScript);
-    const ProgramResult r = RunProgram(argv, kCommandTimeoutMs);
+    const ProgramResult r = RunProgram(argv, kSubmitTimeoutMs);
     // "<id>" or "<id>;<cluster>".
     const std::string id = r.out.substr(0, r.out.find_first_of(";\r\n"));
     if (!r.ok() || id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
-        const std::string why = !r.error.empty() ? r.error : r.err.empty() ? r.out : r.err;
-        *error = "sbatch refused the batch: " + WithoutTrailingSlash(why.substr(0, 500));
-        while (!error->empty() && error->back() == '\n') {
-            error->pop_back();
+        if (r.timedOut) {
+            *error = "sbatch did not answer in " + std::to_string(kSubmitTimeoutMs / 1000) + " s";
+            return false;
         }
+        std::string why = !r.error.empty() ? r.error : r.err.empty() ? r.out : r.err;
+        why = why.substr(0, 500);
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) {
+            why.pop_back();
+        }
+        *error = "sbatch refused the batch: " + why;
         return false;
     }
     jobId_ = id;
@@ -226,22 +234,21 @@ bool SlurmLauncher::Submit(int count, std::string* error) {
 
 std::optional<SlurmStatus::TaskRecord> SlurmLauncher::AskAbout(int k) const {
     const std::string task = jobId_ + "_" + std::to_string(k);
-    const ProgramResult shown = RunProgram({"scontrol", "show", "job", task}, kCommandTimeoutMs);
+    const ProgramResult shown = RunProgram({"scontrol", "show", "job", task}, kQueryTimeoutMs);
     if (shown.ok()) {
         if (auto record = SlurmStatus::ParseJobRecord(shown.out)) {
             return record;
         }
     }
     // Gone from the controller's memory: only accounting, where there is one, still knows it.
-    const ProgramResult accounted =
-        RunProgram({"sacct", "-n", "-P", "-X", "-j", task, "-o", "State,ExitCode,NodeList"},
-                   kCommandTimeoutMs);
+    const ProgramResult accounted = RunProgram(
+        {"sacct", "-n", "-P", "-X", "-j", task, "-o", "State,ExitCode,NodeList"}, kQueryTimeoutMs);
     return accounted.ok() ? SlurmStatus::ParseAccounting(accounted.out) : std::nullopt;
 }
 
 void SlurmLauncher::Query() {
     const ProgramResult r =
-        RunProgram({"squeue", "-h", "-j", jobId_, "-r", "-o", "%i %T"}, kCommandTimeoutMs);
+        RunProgram({"squeue", "-h", "-j", jobId_, "-r", "-o", "%i %T"}, kQueryTimeoutMs);
     // squeue refuses a job that left the controller's memory; the others can still tell.
     const bool gone = !r.ok() && r.err.find("Invalid job id") != std::string::npos;
     if (!r.ok() && !gone) {
@@ -376,7 +383,7 @@ void SlurmLauncher::Cancel(const std::vector<std::string>& options) {
     std::vector<std::string> argv = {"scancel"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(jobId_);
-    RunProgram(argv, kCommandTimeoutMs);
+    RunProgram(argv, kQueryTimeoutMs);
     if (options.empty() && !cancelledAt_) {
         cancelledAt_ = Clock::now();
     }
@@ -417,7 +424,7 @@ std::unique_ptr<WorkerLauncher> MakeSlurmLauncher(const BatchOptions& options,
     }
     const std::optional<MountEntry> mount = MountHolding(outputFolder);
     if (mount && IsMemoryFileSystem(mount->type)) {
-        const ProgramResult r = RunProgram({"sinfo", "-h", "-o", "%n"}, kCommandTimeoutMs);
+        const ProgramResult r = RunProgram({"sinfo", "-h", "-o", "%n"}, kQueryTimeoutMs);
         std::vector<std::string> others;
         std::istringstream names(r.out);
         for (std::string node; names >> node;) {
