@@ -9,6 +9,8 @@
 
 #include "cli/BatchOptions.h"
 #include "cli/SlurmLauncher.h"
+#include "platform/HostName.h"
+#include "platform/Process.h"
 #include "support/MediaTools.h"
 #include "support/SlurmCluster.h"
 #include "support/TempDir.h"
@@ -174,6 +176,32 @@ TEST_F(SlurmClusterTest, ATaskThatCannotRunEndsWithTheReason) {
     EXPECT_NE(ends[0].state.find("FAILED with exit code 127"), std::string::npos) << ends[0].state;
     EXPECT_NE(ends[0].state.find("missing"), std::string::npos) << ends[0].state;
     EXPECT_FALSE(HasJobFolder(out.path()));
+}
+
+// A node that does not see the job folder (here: it went before the held task was let go) fails
+// the task, saying which folder and node.
+TEST_F(SlurmClusterTest, ANodeThatDoesNotSeeTheJobFolderIsNamed) {
+    BatchOptions options;
+    options.slurmOptions = {"--hold"};
+    std::string error;
+    const std::unique_ptr<WorkerLauncher> launcher = MakeSlurmLauncher(options, out.path(), &error);
+    ASSERT_TRUE(launcher) << error;
+    ASSERT_TRUE(
+        launcher->Start(program / "converter", {{.index = 2, .arguments = {"--version"}}}, &error))
+        << error;
+    for (const fs::directory_entry& e : fs::directory_iterator(out.path())) {
+        fs::remove_all(e.path());
+    }
+    const ProgramResult queued = RunProgram({"squeue", "-h", "-o", "%F"}, 10000);
+    ASSERT_TRUE(queued.ok()) << queued.err;
+    const ProgramResult released =
+        RunProgram({"scontrol", "release", queued.out.substr(0, queued.out.find('\n'))}, 10000);
+    ASSERT_TRUE(released.ok()) << released.err;
+    ASSERT_TRUE(PollUntil(*launcher));
+    ASSERT_EQ(ends.size(), 1U);
+    EXPECT_EQ(ends[2].code, -1);
+    EXPECT_EQ(ends[2].state,
+              "the output folder " + out.path() + " is not shared with node " + ShortHostName());
 }
 
 // Ctrl+C: the running task gets the interrupt and removes its partial file, the waiting ones are

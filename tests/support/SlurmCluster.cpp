@@ -23,6 +23,12 @@ namespace fs = std::filesystem;
 
 const char* const kPrograms[] = {"munged", "slurmctld", "slurmd", "sbatch", "runuser"};
 
+// Daemons live in /usr/sbin, which a user's PATH may leave out.
+std::string ProgramPath(const std::string& name) {
+    const std::string found = FindProgramInPath(name);
+    return !found.empty() || !fs::exists("/usr/sbin/" + name) ? found : "/usr/sbin/" + name;
+}
+
 // Ports nothing listens on now, asked of the system rather than guessed.
 std::vector<int> FreePorts(int count) {
     std::vector<int> sockets, ports;
@@ -65,7 +71,7 @@ std::string SlurmCluster::WhyNot() {
     }
     std::string missing;
     for (const char* p : kPrograms) {
-        if (FindProgramInPath(p).empty() && !fs::exists(std::string("/usr/sbin/") + p)) {
+        if (ProgramPath(p).empty()) {
             missing += std::string(missing.empty() ? "" : ", ") + p;
         }
     }
@@ -103,11 +109,11 @@ bool SlurmCluster::Start() {
     spawn.onParentDeath = ParentDeath::Kill;
     spawn.killOnDestroy = true;
     munged_ = std::make_unique<ChildProcess>();
-    if (!munged_->Start(
-            {"runuser", "-u", "munge", "--", "munged", "-F", "-S", t + "mrun/munge.sock",
-             "--key-file=" + t + "munge/munge.key", "--log-file=" + t + "mrun/munged.log",
-             "--pid-file=" + t + "mrun/munged.pid", "--seed-file=" + t + "mrun/seed"},
-            spawn, &error)) {
+    if (!munged_->Start({ProgramPath("runuser"), "-u", "munge", "--", ProgramPath("munged"), "-F",
+                         "-S", t + "mrun/munge.sock", "--key-file=" + t + "munge/munge.key",
+                         "--log-file=" + t + "mrun/munged.log",
+                         "--pid-file=" + t + "mrun/munged.pid", "--seed-file=" + t + "mrun/seed"},
+                        spawn, &error)) {
         problem_ = error + "\n";
         return false;
     }
@@ -146,8 +152,8 @@ bool SlurmCluster::Start() {
     }
     controller_ = std::make_unique<ChildProcess>();
     node_ = std::make_unique<ChildProcess>();
-    if (!controller_->Start({"slurmctld", "-D"}, spawn, &error) ||
-        !node_->Start({"slurmd", "-D"}, spawn, &error)) {
+    if (!controller_->Start({ProgramPath("slurmctld"), "-D"}, spawn, &error) ||
+        !node_->Start({ProgramPath("slurmd"), "-D"}, spawn, &error)) {
         problem_ = error + "\n";
         return false;
     }
