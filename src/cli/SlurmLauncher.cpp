@@ -118,11 +118,20 @@ private:
         int unknownRounds = 0;
         bool waiting = true;  // pending in the queue: nothing to read yet
         bool reported = false;
+        int array = 0;  // of arrays_
+    };
+    // One job array: the tasks from first on, each by its index in the array.
+    struct Array {
+        std::string job;
+        int first = 0;
+        int count = 0;
     };
 
     bool MakeJobFolder(const std::string& program, const std::vector<WorkerTask>& tasks,
                        std::string* error);
-    bool Submit(int count, std::string* error);
+    bool Submit(Array& array, std::string* error);
+    // "<job>_<index>" of task k.
+    std::string TaskId(int k) const;
     void Query();
     std::optional<SlurmStatus::TaskRecord> AskAbout(int k) const;
     bool Tail(int k, const WorkerEvents& events);
@@ -133,17 +142,18 @@ private:
 
     BatchOptions options_;
     std::string outputFolder_;
-    std::string jobFolder_;  // ends in '/'
-    std::string jobId_;
+    std::string jobFolder_;      // ends in '/'
+    std::vector<Array> arrays_;  // submitted
     std::vector<Task> tasks_;
     Clock::time_point nextQuery_{};
     std::optional<Clock::time_point> interruptedAt_, cancelledAt_;
     bool finished_ = false;
+    int arraySize_ = 0;
 };
 
 SlurmLauncher::~SlurmLauncher() {
     // Never leave a job behind that nobody follows.
-    if (!jobId_.empty() && !AllReported()) {
+    if (!arrays_.empty() && !AllReported()) {
         Cancel({});
     }
 }
@@ -158,18 +168,41 @@ bool SlurmLauncher::Start(const std::string& program, std::vector<WorkerTask> ta
         finished_ = true;
         return true;
     }
+    // A batch larger than the cluster's arrays goes as several.
+    const ProgramResult config = RunProgram({"scontrol", "show", "config"}, kQueryTimeoutMs);
+    arraySize_ = config.ok() ? SlurmStatus::ArrayLimit(config.out) : SlurmStatus::ArrayLimit("");
+    if (arraySize_ <= 0) {
+        *error = "the cluster takes no job arrays (MaxArraySize = 0)";
+        return false;
+    }
     if (!MakeJobFolder(program, tasks, error)) {
         return false;
     }
-    for (const WorkerTask& t : tasks) {
-        tasks_.emplace_back().index = t.index;
-    }
-    if (!Submit(static_cast<int>(tasks.size()), error)) {
-        DeleteFolderTree(jobFolder_);
-        tasks_.clear();
-        return false;
+    const int count = static_cast<int>(tasks.size());
+    for (int first = 0; first < count; first += arraySize_) {
+        Array array{.job = {}, .first = first, .count = std::min(arraySize_, count - first)};
+        if (!Submit(array, error)) {
+            if (!arrays_.empty()) {
+                Cancel({});
+            }
+            arrays_.clear();
+            tasks_.clear();
+            DeleteFolderTree(jobFolder_);
+            return false;
+        }
+        arrays_.push_back(array);
+        for (int k = first; k < first + array.count; ++k) {
+            Task& t = tasks_.emplace_back();
+            t.index = tasks[static_cast<std::size_t>(k)].index;
+            t.array = static_cast<int>(arrays_.size()) - 1;
+        }
     }
     return true;
+}
+
+std::string SlurmLauncher::TaskId(int k) const {
+    const Array& a = arrays_[static_cast<std::size_t>(tasks_[k].array)];
+    return a.job + "_" + std::to_string(k - a.first);
 }
 
 bool SlurmLauncher::MakeJobFolder(const std::string& program, const std::vector<WorkerTask>& tasks,
@@ -190,9 +223,13 @@ bool SlurmLauncher::MakeJobFolder(const std::string& program, const std::vector<
         argv.back().insert(argv.back().end(), t.arguments.begin(), t.arguments.end());
     }
     const std::string taskFile = jobFolder_ + SlurmTask::kTaskFile;
-    if (ec || !WriteWholeFile(taskFile, SlurmTaskFile::Encode(argv)) ||
-        !WriteWholeFile(jobFolder_ + SlurmTask::kScript, SlurmScript::Text(program, taskFile)) ||
-        !WriteWholeFile(jobFolder_ + SlurmTask::kMarker, "")) {
+    bool written = !ec && WriteWholeFile(taskFile, SlurmTaskFile::Encode(argv)) &&
+                   WriteWholeFile(jobFolder_ + SlurmTask::kMarker, "");
+    for (int first = 0; written && first < static_cast<int>(tasks.size()); first += arraySize_) {
+        written = WriteWholeFile(SlurmTask::ScriptFile(jobFolder_, first),
+                                 SlurmScript::Text(program, taskFile, first));
+    }
+    if (!written) {
         *error = "cannot write the job's files in " + jobFolder_;
         DeleteFolderTree(jobFolder_);
         return false;
@@ -200,10 +237,10 @@ bool SlurmLauncher::MakeJobFolder(const std::string& program, const std::vector<
     return true;
 }
 
-bool SlurmLauncher::Submit(int count, std::string* error) {
+bool SlurmLauncher::Submit(Array& array, std::string* error) {
     std::vector<std::string> argv = {"sbatch",
                                      "--parsable",
-                                     "--array=0-" + std::to_string(count - 1),
+                                     "--array=0-" + std::to_string(array.count - 1),
                                      "--job-name=converter",
                                      "-o",
                                      SlurmTask::SlurmFilePattern(jobFolder_)};
@@ -211,7 +248,7 @@ bool SlurmLauncher::Submit(int count, std::string* error) {
         argv.push_back("--partition=" + *options_.partition);
     }
     argv.insert(argv.end(), options_.slurmOptions.begin(), options_.slurmOptions.end());
-    argv.push_back(jobFolder_ + SlurmTask::kScript);
+    argv.push_back(SlurmTask::ScriptFile(jobFolder_, array.first));
     const ProgramResult r = RunProgram(argv, kSubmitTimeoutMs);
     // "<id>" or "<id>;<cluster>".
     const std::string id = r.out.substr(0, r.out.find_first_of(";\r\n"));
@@ -228,12 +265,12 @@ bool SlurmLauncher::Submit(int count, std::string* error) {
         *error = "sbatch refused the batch: " + why;
         return false;
     }
-    jobId_ = id;
+    array.job = id;
     return true;
 }
 
 std::optional<SlurmStatus::TaskRecord> SlurmLauncher::AskAbout(int k) const {
-    const std::string task = jobId_ + "_" + std::to_string(k);
+    const std::string task = TaskId(k);
     const ProgramResult shown = RunProgram({"scontrol", "show", "job", task}, kQueryTimeoutMs);
     if (shown.ok()) {
         if (auto record = SlurmStatus::ParseJobRecord(shown.out)) {
@@ -247,21 +284,29 @@ std::optional<SlurmStatus::TaskRecord> SlurmLauncher::AskAbout(int k) const {
 }
 
 void SlurmLauncher::Query() {
+    std::string jobs;
+    for (const Array& a : arrays_) {
+        jobs += (jobs.empty() ? "" : ",") + a.job;
+    }
     const ProgramResult r =
-        RunProgram({"squeue", "-h", "-j", jobId_, "-r", "-o", "%i %T"}, kQueryTimeoutMs);
+        RunProgram({"squeue", "-h", "-j", jobs, "-r", "-o", "%i %T"}, kQueryTimeoutMs);
     // squeue refuses a job that left the controller's memory; the others can still tell.
     const bool gone = !r.ok() && r.err.find("Invalid job id") != std::string::npos;
     if (!r.ok() && !gone) {
         return;  // the controller is busy or away; ask again next round
     }
-    const std::map<int, std::string> queued = SlurmStatus::ParseQueue(r.out, jobId_);
+    std::vector<std::map<int, std::string>> queued;
+    for (const Array& a : arrays_) {
+        queued.push_back(SlurmStatus::ParseQueue(r.out, a.job));
+    }
     for (int k = 0; k < static_cast<int>(tasks_.size()); ++k) {
         Task& t = tasks_[k];
         if (t.end) {
             continue;
         }
-        const auto it = queued.find(k);
-        if (it != queued.end() && !SlurmStatus::IsFinished(it->second)) {
+        const std::map<int, std::string>& inArray = queued[static_cast<std::size_t>(t.array)];
+        const auto it = inArray.find(k - arrays_[static_cast<std::size_t>(t.array)].first);
+        if (it != inArray.end() && !SlurmStatus::IsFinished(it->second)) {
             t.unknownRounds = 0;
             t.waiting = it->second == "PENDING";
             continue;
@@ -271,7 +316,7 @@ void SlurmLauncher::Query() {
         if (record && SlurmStatus::IsFinished(record->state)) {
             t.end = record;
         } else if (!record && ++t.unknownRounds >= kUnknownRounds) {
-            t.end = EndedAs("lost: Slurm no longer knows job " + jobId_);
+            t.end = EndedAs("lost: Slurm no longer knows job " + TaskId(k));
         }
     }
 }
@@ -312,7 +357,8 @@ void SlurmLauncher::Report(int k, const WorkerEvents& events) {
     t.reported = true;
     std::string why = LastLine(SlurmTask::ErrorFile(jobFolder_, k));
     if (why.empty()) {
-        why = LastLine(SlurmTask::SlurmFile(jobFolder_, k));
+        const Array& a = arrays_[static_cast<std::size_t>(t.array)];
+        why = LastLine(SlurmTask::SlurmFile(jobFolder_, a.job, k - a.first));
     }
     const SlurmStatus::WorkerEnd end = SlurmStatus::EndOf(*t.end, t.sawOutput, outputFolder_, why);
     if (events.ended) {
@@ -382,7 +428,9 @@ bool SlurmLauncher::Poll(int timeoutMs, const WorkerEvents& events) {
 void SlurmLauncher::Cancel(const std::vector<std::string>& options) {
     std::vector<std::string> argv = {"scancel"};
     argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(jobId_);
+    for (const Array& a : arrays_) {
+        argv.push_back(a.job);
+    }
     RunProgram(argv, kQueryTimeoutMs);
     if (options.empty() && !cancelledAt_) {
         cancelledAt_ = Clock::now();
@@ -390,7 +438,7 @@ void SlurmLauncher::Cancel(const std::vector<std::string>& options) {
 }
 
 void SlurmLauncher::StopAll(bool atOnce) {
-    if (jobId_.empty() || finished_) {
+    if (arrays_.empty() || finished_) {
         return;
     }
     if (atOnce) {

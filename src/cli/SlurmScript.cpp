@@ -14,9 +14,9 @@ std::string Quoted(const std::string& text) {
     return quoted + "'";
 }
 
-std::string Text(const std::string& program, const std::string& taskFile) {
+std::string Text(const std::string& program, const std::string& taskFile, int offset) {
     return "#!/bin/sh\nexec " + Quoted(program) + " --run-task " + Quoted(taskFile) +
-           " \"$SLURM_ARRAY_TASK_ID\"\n";
+           " \"$SLURM_ARRAY_TASK_ID\"" + (offset > 0 ? " " + std::to_string(offset) : "") + "\n";
 }
 
 }  // namespace SlurmScript

@@ -7,7 +7,8 @@ namespace SlurmScript {
 
 // The text in single quotes for a POSIX shell, a ' inside written as '\''.
 std::string Quoted(const std::string& text);
-// Runs task $SLURM_ARRAY_TASK_ID of the task file with the program.
-std::string Text(const std::string& program, const std::string& taskFile);
+// Runs task $SLURM_ARRAY_TASK_ID + offset of the task file with the program: a batch larger than
+// the cluster's arrays goes as several, each counting its tasks from 0.
+std::string Text(const std::string& program, const std::string& taskFile, int offset = 0);
 
 }  // namespace SlurmScript

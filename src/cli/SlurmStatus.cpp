@@ -2,6 +2,7 @@
 
 #include "SlurmTask.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <sstream>
@@ -126,6 +127,32 @@ std::optional<TaskRecord> ParseAccounting(std::string_view text) {
         return std::nullopt;
     }
     return r;
+}
+
+int ArrayLimit(std::string_view config) {
+    int limit = 1001, tasksLimit = 0;
+    std::istringstream lines{std::string(config)};
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string key, eq, value;
+        if (!(words >> key >> eq >> value) || eq != "=") {
+            continue;
+        }
+        int n = 0;
+        if (key == "MaxArraySize" && ReadInt(value, n)) {
+            limit = n;
+        }
+        constexpr std::string_view kTasks = "max_array_tasks=";
+        if (const std::size_t at = value.find(kTasks); key == "SchedulerParameters" &&
+                                                       at != std::string::npos &&
+                                                       (at == 0 || value[at - 1] == ',')) {
+            const std::string_view rest = std::string_view(value).substr(at + kTasks.size());
+            if (ReadInt(rest.substr(0, rest.find(',')), n) && n > 0) {
+                tasksLimit = n;
+            }
+        }
+    }
+    return tasksLimit > 0 ? std::min(limit, tasksLimit) : limit;
 }
 
 bool IsFinished(std::string_view state) {

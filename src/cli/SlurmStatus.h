@@ -23,6 +23,11 @@ std::map<int, std::string> ParseQueue(std::string_view text, std::string_view jo
 std::optional<TaskRecord> ParseJobRecord(std::string_view text);
 // The output of `sacct -n -P -X -j <job>_<k> -o State,ExitCode,NodeList`.
 std::optional<TaskRecord> ParseAccounting(std::string_view text);
+// How many tasks one job array may hold, from `scontrol show config`: MaxArraySize (indexes run
+// up to one less) and a max_array_tasks of SchedulerParameters; Slurm's default 1001 when the text
+// names neither. 0: the cluster takes no arrays.
+int ArrayLimit(std::string_view config);
+
 // True once a task in that state will never run again.
 bool IsFinished(std::string_view state);
 

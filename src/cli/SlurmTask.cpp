@@ -1,6 +1,7 @@
 #include "SlurmTask.h"
 
 #include <charconv>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,11 @@ std::string OutputFolderOf(const std::string& taskFile) {
     return GetFolderOfPath(jobFolder);
 }
 
+bool ReadCount(const std::string& text, int& n) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && end == text.data() + text.size() && n >= 0;
+}
+
 }  // namespace
 
 std::string OutputFile(const std::string& jobFolder, int k) {
@@ -34,8 +40,13 @@ std::string ErrorFile(const std::string& jobFolder, int k) {
     return jobFolder + std::to_string(k) + ".err";
 }
 
-std::string SlurmFile(const std::string& jobFolder, int k) {
-    return jobFolder + std::to_string(k) + ".slurm";
+std::string ScriptFile(const std::string& jobFolder, int first) {
+    return jobFolder +
+           (first == 0 ? std::string("task.sh") : "task-" + std::to_string(first) + ".sh");
+}
+
+std::string SlurmFile(const std::string& jobFolder, const std::string& job, int index) {
+    return jobFolder + job + "_" + std::to_string(index) + ".slurm";
 }
 
 std::string SlurmFilePattern(const std::string& jobFolder) {
@@ -44,7 +55,7 @@ std::string SlurmFilePattern(const std::string& jobFolder) {
     if (jobFolder.find_first_of("\\%") != std::string::npos) {
         return "/dev/null";
     }
-    return jobFolder + "%a.slurm";
+    return jobFolder + "%A_%a.slurm";
 }
 
 bool IsTaskCommand(const std::vector<std::string>& args) {
@@ -58,15 +69,13 @@ std::string NotSharedText(const std::string& outputFolder, const std::string& no
 
 int Run(const std::vector<std::string>& args, const std::string& programFolder,
         const std::string& programName, std::ostream& out, std::ostream& err) {
-    int index = -1;
-    const std::string* number = args.size() == 3 ? &args[2] : nullptr;
-    if (number == nullptr ||
-        std::from_chars(number->data(), number->data() + number->size(), index).ptr !=
-            number->data() + number->size() ||
-        index < 0) {
+    int index = 0, offset = 0;
+    if ((args.size() != 3 && args.size() != 4) || !ReadCount(args[2], index) ||
+        (args.size() == 4 && !ReadCount(args[3], offset)) || offset > INT_MAX - index) {
         err << programName << ": --run-task needs a task file and a task number\n";
         return kBatchUsage;
     }
+    index += offset;
     const std::string& file = args[1];
     if (!IsRegularFile(GetFolderOfPath(file) + kMarker)) {
         const std::string text = NotSharedText(OutputFolderOf(file), ShortHostName());

@@ -29,14 +29,18 @@ protected:
     std::map<int, std::pair<int, std::string>> ends;
 
     void SetUp() override {
-        Fake("sbatch",
-             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + bin + "sbatch.args\necho 42");
+        // Job numbers from 42 on, each job's arguments in sbatch-<job>.args.
+        Fake("sbatch", "n=$(/bin/cat " + bin + "next 2>/dev/null || echo 42)\n" +
+                           "echo $((n + 1)) > " + bin + "next\n" +
+                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + bin +
+                           "sbatch-$n.args\necho $n");
         Fake("scancel", "echo \"$*\" >> " + bin + "scancel.log");
         Fake("squeue", "/bin/cat " + bin + "queue");
-        Fake("scontrol",
-             "/bin/cat \"" + bin +
-                 "show-$3\" 2>/dev/null || "
-                 "{ echo 'slurm_load_jobs error: Invalid job id specified' >&2; exit 1; }");
+        Fake("scontrol", "if [ \"$2\" = config ]; then /bin/cat " + bin + "config; exit; fi\n" +
+                             "/bin/cat \"" + bin +
+                             "show-$3\" 2>/dev/null || "
+                             "{ echo 'slurm_load_jobs error: Invalid job id specified' >&2; "
+                             "exit 1; }");
         WriteFile(bin + "queue", "");
     }
 
@@ -95,9 +99,9 @@ TEST_F(SlurmLauncherTest, SubmitsTheArrayAndFollowsEachTaskToItsEnd) {
     const std::string job = JobFolder();
     ASSERT_FALSE(job.empty());
     EXPECT_EQ(fs::status(job).permissions(), fs::perms::owner_all);
-    EXPECT_EQ(ReadFile(bin + "sbatch.args"),
+    EXPECT_EQ(ReadFile(bin + "sbatch-42.args"),
               "--parsable\n--array=0-1\n--job-name=converter\n-o\n" + job +
-                  "%a.slurm\n--partition=gpu\n--time=5\n--qos=low\n" + job + "task.sh\n");
+                  "%A_%a.slurm\n--partition=gpu\n--time=5\n--qos=low\n" + job + "task.sh\n");
     EXPECT_EQ(ReadFile(job + "task.sh"), SlurmScript::Text("/opt/it's/converter", job + "tasks"));
     EXPECT_TRUE(fs::exists(job + "shared"));
     const std::string here = fs::current_path().string();
@@ -129,6 +133,43 @@ TEST_F(SlurmLauncherTest, SubmitsTheArrayAndFollowsEachTaskToItsEnd) {
     EXPECT_FALSE(fs::exists(bin + "scancel.log"));  // nothing to cancel
 }
 
+// A batch larger than the cluster's arrays goes as several, each task followed in its own.
+TEST_F(SlurmLauncherTest, ABatchLargerThanTheClustersArraysGoesAsSeveral) {
+    WriteFile(bin + "config", "MaxArraySize            = 2\nMaxJobCount             = 10000\n");
+    const std::unique_ptr<WorkerLauncher> launcher =
+        Started({}, {{.index = 10, .arguments = {"a"}},
+                     {.index = 11, .arguments = {"b"}},
+                     {.index = 12, .arguments = {"c"}}});
+    ASSERT_TRUE(launcher);
+    const std::string job = JobFolder();
+    EXPECT_NE(ReadFile(bin + "sbatch-42.args").find("--array=0-1\n"), std::string::npos);
+    EXPECT_NE(ReadFile(bin + "sbatch-42.args").find("\n" + job + "task.sh\n"), std::string::npos);
+    EXPECT_NE(ReadFile(bin + "sbatch-43.args").find("--array=0-0\n"), std::string::npos);
+    EXPECT_NE(ReadFile(bin + "sbatch-43.args").find("\n" + job + "task-2.sh\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(bin + "sbatch-44.args"));
+    EXPECT_EQ(ReadFile(job + "task-2.sh"),
+              SlurmScript::Text("/opt/it's/converter", job + "tasks", 2));
+
+    WriteFile(bin + "queue", "43_0 RUNNING\n");
+    for (const char* k : {"0", "1", "2"}) {
+        WriteFile(job + k + ".out", std::string("line of ") + k + "\n");
+    }
+    Show("42_0", "COMPLETED", "0:0");
+    Show("42_1", "FAILED", "1:0");
+    EXPECT_TRUE(PollUntil(*launcher, [&] { return ends.size() == 2 && lines.size() == 3; }));
+    EXPECT_EQ(ends[10].first, 0);
+    EXPECT_EQ(ends[11].first, 1);
+    EXPECT_EQ(lines[12], (Args{"line of 2"}));
+    launcher->StopAll(true);
+    EXPECT_EQ(ReadFile(bin + "scancel.log"), "42 43\n");
+    WriteFile(bin + "queue", "");
+    Show("43_0", "CANCELLED", "0:15");
+    EXPECT_FALSE(PollUntil(*launcher, [] { return false; }));
+    EXPECT_EQ(ends[12].first, -1);
+    EXPECT_EQ(ends[12].second, "CANCELLED (signal 15)");
+    EXPECT_FALSE(fs::exists(job));
+}
+
 // Ctrl+C cancels what waits and interrupts what runs; a second one, or a launcher dropped
 // halfway, cancels the job outright.
 TEST_F(SlurmLauncherTest, StopsCancelTheJob) {
@@ -149,7 +190,7 @@ TEST_F(SlurmLauncherTest, StopsCancelTheJob) {
             Started({}, {{.index = 0, .arguments = {"a"}}});
         ASSERT_TRUE(launcher);
     }
-    EXPECT_EQ(ReadFile(bin + "scancel.log"), "42\n");
+    EXPECT_EQ(ReadFile(bin + "scancel.log"), "43\n");  // the second job
 }
 
 // A refused submission says sbatch's reason and leaves no job folder.

@@ -117,8 +117,9 @@ TEST(SlurmTaskRun, TaskRunsItsArgumentsInTheSubmittingFolder) {
     EXPECT_EQ(version.out, "");
     EXPECT_EQ(ReadFile(jobFolder + "0.out"), VersionText("converter"));
     // The list and the file it names are found from the submitting folder.
+    // Task 0 of an array that starts at task 1.
     const ProgramResult batch =
-        RunProgram({program, "--run-task", jobFolder + "tasks", "1"}, 60000);
+        RunProgram({program, "--run-task", jobFolder + "tasks", "0", "1"}, 60000);
     EXPECT_EQ(batch.exitCode, 1) << ReadFile(jobFolder + "1.err");
     EXPECT_NE(ReadFile(jobFolder + "1.err").find(here / "nosuch.avi"), std::string::npos)
         << ReadFile(jobFolder + "1.err");
@@ -134,6 +135,9 @@ TEST(SlurmTaskRun, TaskRunsItsArgumentsInTheSubmittingFolder) {
         {{"--run-task", jobFolder + "tasks", "x1"}, 2, "needs a task file and a task number"},
         {{"--run-task", jobFolder + "tasks", "2"}, 1, "holds no task 2"},
         {{"--run-task", jobFolder + "tasks", "-1"}, 2, "needs a task file and a task number"},
+        {{"--run-task", jobFolder + "tasks", "0", "x"}, 2, "needs a task file and a task number"},
+        {{"--run-task", jobFolder + "tasks", "1", "2147483647"}, 2, "needs a task file"},
+        {{"--run-task", jobFolder + "tasks", "1", "1"}, 1, "holds no task 2"},
         {{"--run-task", jobFolder + "none", "0"}, 1, "holds no task 0"},
     };
     for (const Case& c : refused) {

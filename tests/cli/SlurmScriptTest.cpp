@@ -46,6 +46,11 @@ TEST(SlurmScript, ScriptRunsTheProgramWithTheTaskFileAndIndex) {
         {"/usr/bin/env", "-C", dir.path(), "SLURM_ARRAY_TASK_ID=7", "/bin/sh", script}, 10000);
     ASSERT_TRUE(r.ok()) << r.err;
     EXPECT_EQ(r.out, "--run-task " + taskFile + " 7\n");
+    // An array after the first counts from its first task.
+    WriteFile(script, SlurmScript::Text(program, taskFile, 1000));
+    const ProgramResult later = RunProgram(
+        {"/usr/bin/env", "-C", dir.path(), "SLURM_ARRAY_TASK_ID=7", "/bin/sh", script}, 10000);
+    EXPECT_EQ(later.out, "--run-task " + taskFile + " 7 1000\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
     EXPECT_FALSE(std::filesystem::exists(folder + "pwned"));
 }

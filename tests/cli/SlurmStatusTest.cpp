@@ -155,4 +155,24 @@ TEST(SlurmStatus, TaskEndsBecomeTheWorkersExitCodeOrTheReason) {
     }
 }
 
+// How many tasks go in one array, from `scontrol show config`.
+TEST(SlurmStatus, ArrayLimitFromTheClustersConfiguration) {
+    struct Case {
+        std::string config;
+        int limit;
+    };
+    const Case cases[] = {
+        {"", 1001},
+        {"Configuration data as of 2027-01-04T12:00:00\nMaxArraySize            = 40001\n", 40001},
+        {"MaxArraySize            = 0\n", 0},
+        {"MaxArraySize = 5000\nSchedulerParameters = bf_interval=5,max_array_tasks=300\n", 300},
+        {"MaxArraySize = 100\nSchedulerParameters = max_array_tasks=300,bf_interval=5\n", 100},
+        {"SchedulerParameters = bf_max_array_tasks=7\n", 1001},  // another parameter
+        {"MaxArraySizeX = 7\nMaxArraySize = many\n", 1001},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SlurmStatus::ArrayLimit(c.config), c.limit) << c.config;
+    }
+}
+
 }  // namespace

@@ -126,8 +126,9 @@ protected:
 };
 
 // Each task runs the program with its arguments on the node, even in an output folder whose name
-// means something to a shell and to sbatch's file patterns; the tasks' lines and ends come back
-// under their own indexes, and the job folder goes at the end.
+// means something to a shell and to sbatch's file patterns, and past the cluster's array size (3
+// here); the tasks' lines and ends come back under their own indexes, and the job folder goes at
+// the end.
 TEST_F(SlurmClusterTest, TasksRunOnTheNodeAndReportTheirLinesAndEnds) {
     const std::string folder = out / "it's 100% %a $(x) `id`";
     fs::create_directory(folder);
@@ -137,6 +138,7 @@ TEST_F(SlurmClusterTest, TasksRunOnTheNodeAndReportTheirLinesAndEnds) {
     ASSERT_TRUE(launcher->Start(program / "converter",
                                 {{.index = 4, .arguments = {"--version"}},
                                  {.index = 7, .arguments = {"--batch", "--bogus"}},
+                                 {.index = 8, .arguments = {"--version"}},
                                  {.index = 9,
                                   .arguments = {"--batch", "--profile", "generic-mp4", "--output",
                                                 folder, *shared / "a.avi"}}},
@@ -145,8 +147,10 @@ TEST_F(SlurmClusterTest, TasksRunOnTheNodeAndReportTheirLinesAndEnds) {
     EXPECT_TRUE(HasJobFolder(folder));
     ASSERT_TRUE(PollUntil(*launcher));
 
-    ASSERT_EQ(ends.size(), 3U);
+    ASSERT_EQ(ends.size(), 4U);
     EXPECT_EQ(ends[4].code, 0) << ends[4].state;
+    EXPECT_EQ(ends[8].code, 0) << ends[8].state;
+    EXPECT_EQ(lines[8], lines[4]);
     EXPECT_EQ(ends[7].code, 2) << ends[7].state;
     EXPECT_EQ(ends[9].code, 0) << ends[9].state;
     EXPECT_TRUE(Saw(4, "converter ")) << ::testing::PrintToString(lines[4]);

@@ -139,6 +139,8 @@ bool SlurmCluster::Start() {
                   "SelectType=select/cons_tres\nSelectTypeParameters=CR_Core\n"
                   "SchedulerType=sched/backfill\nReturnToService=2\nMpiDefault=none\n"
                   "JobAcctGatherType=jobacct_gather/none\n"
+                  // Small, so that a batch of four goes as two arrays.
+                  "MaxArraySize=3\n"
                   "AccountingStorageType=accounting_storage/none\n"
                   "NodeName=" +
                   host + " NodeAddr=127.0.0.1 CPUs=" +
