@@ -13,9 +13,12 @@
 #include "ConsoleBatchWindow.h"
 #include "ConsolePrompter.h"
 #include "ConsolePump.h"
+#include "JobCount.h"
 #include "JsonReport.h"
+#include "ParallelBatch.h"
 #include "SlurmTask.h"
 #include "SourceArguments.h"
+#include "WorkerProtocol.h"
 #include "app/AppNames.h"
 #include "app/IdentityEdition.h"
 #include "app/Startup.h"
@@ -25,13 +28,19 @@
 #include "platform/RegularFile.h"
 #include "platform/SharedMemory.h"
 #include "platform/Terminal.h"
+#include "platform/UsableCores.h"
 #include "profiles/ProfileDatabase.h"
+#include "profiles/SelectedProfile.h"
 #include "services/ConverterServices.h"
 #include "sources/OutputFolder.h"
 #include "sources/SubtitleCharsets.h"
 #include "text/TextFormat.h"
 
 namespace {
+
+constexpr int kOnTheCluster = 0;
+constexpr const char* kOneAtATimeNote =
+    "disc images and joins convert one file at a time (as with --jobs 1)";
 
 // Empty, with the reason in *error, when the path cannot be made absolute (no current folder).
 std::string Absolute(const std::string& path, std::string* error) {
@@ -197,6 +206,9 @@ private:
     // The sources as given, folders and lists read; false after a message when a list cannot
     // be read.
     bool GatherSources(std::vector<SourceArguments::Source>& sources);
+    // How many files convert at once: 1 keeps the batch in this process, kOnTheCluster sends
+    // every one to Slurm.
+    int Jobs(const AppGlobals& g, int sources);
 
     const BatchOptions& o_;
     const Edition edition_;
@@ -273,6 +285,34 @@ int BatchRun::Settle(AppGlobals& g, SourceOptions& sources) {
     return code;
 }
 
+int BatchRun::Jobs(const AppGlobals& g, int sources) {
+    if (o_.worker || (o_.jobs == 1 && !o_.slurm)) {
+        return 1;
+    }
+    const ProfileRecord* p = g.profiles.at(g.settings.OutputFormat);
+    if (p == nullptr) {
+        return 1;  // the batch says what is wrong
+    }
+    // A disc or a join is authored from all its pieces in one temp folder.
+    if (IsDiscImageProfile(p->profile_shortname) || edition_.joiner) {
+        if (o_.jobs > 1 || o_.slurm) {
+            err_ << programName_ << ": " << kOneAtATimeNote << "\n";
+        }
+        return 1;
+    }
+    if (o_.slurm) {
+        return kOnTheCluster;
+    }
+    if (o_.jobs > 1) {
+        return std::min(o_.jobs, sources);
+    }
+    const std::optional<SelectedProfile> selected =
+        SelectedProfile::Find(g.profiles, g.choices, g.settings);
+    const bool known = selected && !selected->sizeFromSource;
+    return JobCount::Auto(UsableCores(), known ? selected->width : 0, known ? selected->height : 0,
+                          p->flag_onlyaudio != 0, sources);
+}
+
 int BatchRun::Run(AppGlobals& g) {
     SourceOptions sources;
     if (const int code = Settle(g, sources); code != 0) {
@@ -285,6 +325,20 @@ int BatchRun::Run(AppGlobals& g) {
     if (given.empty()) {
         err_ << programName_ << ": no source files given (--files-from read none)\n";
         return kBatchUsage;
+    }
+    if (const int jobs = Jobs(g, static_cast<int>(given.size())); jobs != 1) {
+        ParallelBatch::Setup setup;
+        setup.options = &o_;
+        setup.globals = &g;
+        setup.prompter = &prompter_;
+        setup.program = GetProgramPath();
+        setup.programName = programName_;
+        setup.out = &out_;
+        setup.err = &err_;
+        setup.style = style_;
+        setup.jobs = jobs;
+        setup.subtitleFile = sources.subtitleFile;
+        return ParallelBatch(std::move(setup)).Run(given);
     }
     // A block and a port of this run's own, so that the window (or another batch) can run
     // beside it. MakeBlockName writes upper-case digits after '%', so no name meets this one.
@@ -371,7 +425,9 @@ int BatchRun::Run(AppGlobals& g) {
 
 ConsoleStyle StyleFor(const BatchOptions& o, const std::ostream& out) {
     ConsoleStyle style;
-    if (o.json) {
+    if (o.worker) {
+        style.kind = ConsoleStyle::Kind::Worker;
+    } else if (o.json) {
         style.kind = ConsoleStyle::Kind::Json;
     } else if (o.quiet) {
         style.kind = ConsoleStyle::Kind::Quiet;
@@ -408,7 +464,15 @@ int RunParsed(const BatchParse& parsed, const std::string& programFolder,
             break;
     }
     InstallStopRequest();
-    ConsolePrompter prompter(err);
+    // A worker's messages reach the user through its coordinator, which tells the batch's end
+    // once for all its workers.
+    ConsolePrompter prompter = o.worker ? ConsolePrompter([&out](const std::string& text) {
+        WorkerMessage m;
+        m.kind = WorkerMessage::Kind::Message;
+        m.text = text;
+        out << m.Encode() << std::flush;
+    })
+                                        : ConsolePrompter(err);
     BatchRun run(o, ReadIdentityEdition(), programFolder, programName, out, err, prompter,
                  StyleFor(o, out));
     int code = kBatchFailed;  // stays so when start-up ends before the batch

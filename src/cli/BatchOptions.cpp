@@ -27,6 +27,8 @@ enum class Flag {
     Recursive,
     NulSeparated,
     CloseWhenShown,
+    Slurm,
+    Worker,
 };
 
 // Where an option may be given: with --batch, with --batch or --list-profiles, or anywhere.
@@ -42,6 +44,8 @@ struct Option {
     const char* help;
     Scope scope;
     bool emptyAllowed;
+    // A value read by a function of its own; it returns the error, empty when the value is good.
+    std::string (*read)(BatchOptions&, const std::string&) = nullptr;
 };
 
 constexpr Option TextOption(const char* name, char shortName, Text field, const char* value,
@@ -57,7 +61,37 @@ constexpr Option FlagOption(const char* name, char shortName, Flag flag, const c
     return {name, shortName, flag, nullptr, nullptr, nullptr, help, scope, false};
 }
 
-constexpr std::array<Option, 31> kOptions{{
+constexpr Option ReadOption(const char* name,
+                            std::string (*read)(BatchOptions&, const std::string&),
+                            const char* value, const char* help) {
+    return {name, 0, Flag::None, nullptr, nullptr, value, help, Scope::Batch, false, read};
+}
+
+std::string ReadJobs(BatchOptions& o, const std::string& value) {
+    if (value == "auto") {
+        o.jobs = 0;
+        return {};
+    }
+    int n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || n < 1) {
+        return "--jobs needs a number of at least 1 or \"auto\", not \"" + value + "\"";
+    }
+    o.jobs = n;
+    return {};
+}
+
+std::string ReadPartition(BatchOptions& o, const std::string& value) {
+    o.partition = value;
+    return {};
+}
+
+std::string ReadSlurmOption(BatchOptions& o, const std::string& value) {
+    o.slurmOptions.push_back(value);
+    return {};
+}
+
+constexpr std::array<Option, 36> kOptions{{
     FlagOption("batch", 0, Flag::Batch, "convert the source files without the window", Scope::Any),
     TextOption("profile", 0, &BatchOptions::profile, "NAME",
                "output profile: its short name or full name (--list-profiles)"),
@@ -98,6 +132,15 @@ constexpr std::array<Option, 31> kOptions{{
                "read source paths from FILE, one a line (\"-\": standard input)"),
     FlagOption("null", '0', Flag::NulSeparated,
                "--files-from separates the paths by NUL bytes, not lines", Scope::Batch),
+    ReadOption("jobs", ReadJobs, "N|auto",
+               "convert up to N files at once (default auto: from the cores and the profile)"),
+    FlagOption("slurm", 0, Flag::Slurm, "send the batch to a Slurm cluster, a task per file",
+               Scope::Batch),
+    ReadOption("partition", ReadPartition, "NAME", "the Slurm partition (--slurm)"),
+    ReadOption("slurm-option", ReadSlurmOption, "OPTION",
+               "an option given to sbatch as it stands (--slurm; may be repeated)"),
+    // Hidden: how a coordinator starts the run of one source.
+    FlagOption("worker", 0, Flag::Worker, nullptr, Scope::Batch),
     FlagOption("quiet", 'q', Flag::Quiet, "print only failures and the summary", Scope::Console),
     FlagOption("json", 0, Flag::Json,
                "print JSON: the profiles with their lists, or an object per finished file",
@@ -255,7 +298,7 @@ bool IsConsoleCommand(const std::vector<std::string>& args) {
 BatchParse ParseCommandLine(const std::vector<std::string>& args) {
     BatchParse r;
     BatchOptions& o = r.options;
-    bool batch = false, list = false, help = false, version = false;
+    bool batch = false, list = false, help = false, version = false, jobsGiven = false;
     const Option* batchOnly = nullptr;  // the first option that needs --batch
     const Option* consoleOnly = nullptr;
     const Option* windowOnly = nullptr;
@@ -286,6 +329,7 @@ BatchParse ParseCommandLine(const std::vector<std::string>& args) {
         if (opt == nullptr) {
             return fail("unknown option " + reader.LastArgument());
         }
+        jobsGiven = jobsGiven || std::string_view(opt->name) == "jobs";
         if (opt->scope == Scope::Batch && batchOnly == nullptr) {
             batchOnly = opt;
         } else if (opt->scope == Scope::Console && consoleOnly == nullptr) {
@@ -327,13 +371,23 @@ BatchParse ParseCommandLine(const std::vector<std::string>& args) {
             case Flag::CloseWhenShown:
                 o.closeWhenShown = true;
                 continue;
+            case Flag::Slurm:
+                o.slurm = true;
+                continue;
+            case Flag::Worker:
+                o.worker = true;
+                continue;
             case Flag::None:
                 break;
         }
         if (value.empty() && !opt->emptyAllowed) {
             return fail(Spelled(*opt) + " needs a value, not an empty text");
         }
-        if (opt->text != nullptr) {
+        if (opt->read != nullptr) {
+            if (std::string error = opt->read(o, value); !error.empty()) {
+                return fail(std::move(error));
+            }
+        } else if (opt->text != nullptr) {
             o.*opt->text = value;
         } else {
             const int seconds = ParseTimeArgument(value);
@@ -363,6 +417,13 @@ BatchParse ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (o.nulSeparated && !o.filesFrom) {
             return fail("--null needs --files-from");
+        }
+        if (o.slurm && jobsGiven) {
+            return fail("--jobs is for a batch on this machine, not for --slurm");
+        }
+        if (!o.slurm && (o.partition || !o.slurmOptions.empty())) {
+            return fail(std::string(o.partition ? "--partition" : "--slurm-option") +
+                        " needs --slurm");
         }
         o.mode = BatchOptions::Mode::Batch;
     } else {
@@ -402,7 +463,7 @@ namespace {
 
 void AddOptionLines(std::string& text, std::initializer_list<Scope> scopes) {
     for (const Option& o : kOptions) {
-        if (std::find(scopes.begin(), scopes.end(), o.scope) == scopes.end()) {
+        if (o.help == nullptr || std::find(scopes.begin(), scopes.end(), o.scope) == scopes.end()) {
             continue;
         }
         std::string left = o.shortName != 0 ? std::string("-") + o.shortName + ", " : "    ";
@@ -416,6 +477,38 @@ void AddOptionLines(std::string& text, std::initializer_list<Scope> scopes) {
 }
 
 }  // namespace
+
+std::vector<std::string> OptionArguments(const BatchOptions& o) {
+    std::vector<std::string> args;
+    for (const Option& opt : kOptions) {
+        const std::string name = Spelled(opt);
+        if (opt.text != nullptr && (o.*opt.text)) {
+            args.insert(args.end(), {name, *(o.*opt.text)});
+        } else if (opt.time != nullptr && (o.*opt.time)) {
+            args.insert(args.end(), {name, std::to_string(*(o.*opt.time))});
+        }
+        const bool on =
+            (opt.flag == Flag::Batch) || (opt.flag == Flag::Quiet && o.quiet) ||
+            (opt.flag == Flag::Json && o.json) || (opt.flag == Flag::Recursive && o.recursive) ||
+            (opt.flag == Flag::NulSeparated && o.nulSeparated) ||
+            (opt.flag == Flag::Slurm && o.slurm) || (opt.flag == Flag::Worker && o.worker) ||
+            (opt.flag == Flag::Letterbox && o.letterbox == true) ||
+            (opt.flag == Flag::NoLetterbox && o.letterbox == false);
+        if (on) {
+            args.push_back(name);
+        }
+    }
+    if (o.jobs > 0) {
+        args.insert(args.end(), {"--jobs", std::to_string(o.jobs)});
+    }
+    if (o.partition) {
+        args.insert(args.end(), {"--partition", *o.partition});
+    }
+    for (const std::string& s : o.slurmOptions) {
+        args.insert(args.end(), {"--slurm-option", s});
+    }
+    return args;
+}
 
 std::string BatchUsageText(const std::string& program) {
     std::string text = "Usage: " + program + " --batch [OPTION...] FILE|FOLDER...\n       " +

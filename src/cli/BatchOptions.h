@@ -40,6 +40,8 @@ struct BatchOptions {
     bool slurm = false;
     std::optional<std::string> partition;
     std::vector<std::string> slurmOptions;  // given to sbatch as they stand, in order
+    // A run for one source of a parallel batch: machine lines on stdout for its coordinator.
+    bool worker = false;
 
     // The window's own: tells a waiting benchmark that the window is on screen, then closes it.
     bool closeWhenShown = false;
@@ -61,6 +63,10 @@ BatchParse ParseBatchOptions(const std::vector<std::string>& args);
 
 // True when the arguments ask for a run without the window.
 bool IsConsoleCommand(const std::vector<std::string>& args);
+
+// The options again as arguments (full names, "--name", "value"), without the sources: what
+// the same choices take on another run of the program.
+std::vector<std::string> OptionArguments(const BatchOptions& options);
 
 // "90", "1:30" or "01:02:03": seconds, or -1 when the text is none of these.
 int ParseTimeArgument(const std::string& text);

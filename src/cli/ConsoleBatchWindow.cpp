@@ -3,6 +3,7 @@
 #include "ConsolePrompter.h"
 #include "JsonReport.h"
 #include "ProgressLine.h"
+#include "WorkerProtocol.h"
 #include "engine/OutputNaming.h"
 #include "profiles/DiscCapacity.h"
 #include "profiles/FormatPanel.h"
@@ -15,6 +16,12 @@ namespace {
 constexpr const char* kRewriteLine = "\r\x1b[K";
 // How often a pipe or a log gets a "checking n of N" line.
 constexpr uint32_t kCheckingLineMs = 5000;
+// A worker tells its progress once a second, and in between when it moved this far (of 10000).
+constexpr int kWorkerProgressStep = 200;
+
+void Tell(std::ostream& out, const WorkerMessage& m) {
+    out << m.Encode() << std::flush;
+}
 
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -28,6 +35,9 @@ bool ConsoleBatchWindow::AllSucceeded(int32_t blockStatus) const {
         return false;
     }
     for (const Row& r : rows_) {
+        if (r.refused) {
+            continue;
+        }
         // A join straight from the sources converts no row.
         const bool done = r.status == "OK" || (globals_.isJoinerEdition == 1 && r.status == "--");
         if (r.checked || !done) {
@@ -59,7 +69,7 @@ int ConsoleBatchWindow::ValidateDiscLabel() {
     }
 }
 
-int ConsoleBatchWindow::PrepareOutputAndTemp(std::string& tempFolder) {
+int ConsoleBatchWindow::PrepareOutputAndTemp(std::string& tempFolder, FolderLock& tempLock) {
     const ProfileRecord* p = globals_.profiles.at(globals_.settings.OutputFormat);
     if (p == nullptr) {
         return 0;
@@ -74,7 +84,7 @@ int ConsoleBatchWindow::PrepareOutputAndTemp(std::string& tempFolder) {
     const DiscCapacity capacity = DiscCapacityFor(p->profile_shortname, c.video_quality);
     return ::PrepareOutputAndTemp(*p, OutputFolder(), globals_.isJoinerEdition == 1,
                                   GaugeMinutes(seconds), capacity.capacity, fileSystems_, prompter_,
-                                  globals_.appTitle, tempFolder);
+                                  globals_.appTitle, tempFolder, tempLock);
 }
 
 void ConsoleBatchWindow::SetChecked(int row, bool checked) {
@@ -98,7 +108,7 @@ void ConsoleBatchWindow::SetReason(int row, const std::string& reason) {
         return;
     }
     rows_[Index(row)].reason = reason;
-    if (!Is(ConsoleStyle::Kind::Json) && !reason.empty()) {
+    if (!Is(ConsoleStyle::Kind::Json) && !Is(ConsoleStyle::Kind::Worker) && !reason.empty()) {
         EndInPlaceLine();
         out_ << "  " << reason << "\n" << std::flush;
     }
@@ -118,11 +128,41 @@ void ConsoleBatchWindow::SetStatus(int row, const std::string& text) {
         r.seconds = SecondsSince(rowStart_);
         doneSeconds_ += RowSeconds(r);
     }
+    PrintResult(r);
+}
+
+void ConsoleBatchWindow::ShowResult(int row, const std::string& status, double seconds) {
+    if (!InRange(row)) {
+        return;
+    }
+    Row& r = rows_[Index(row)];
+    r.status = status;
+    r.seconds = seconds;
+    PrintResult(r);
+}
+
+void ConsoleBatchWindow::MarkRefused(int row) {
+    if (InRange(row)) {
+        rows_[Index(row)].refused = true;
+        rows_[Index(row)].checked = false;
+    }
+}
+
+void ConsoleBatchWindow::PrintResult(const Row& r) {
+    const std::string& text = r.status;
+    const JsonReport::FileResult result{r.item.path, text == "OK" ? r.output : "", text,
+                                        text == "Abortive" ? "stopped" : r.reason, r.seconds};
     switch (style_.kind) {
         case ConsoleStyle::Kind::Json:
-            out_ << JsonReport::Result({r.item.path, text == "OK" ? r.output : "", text,
-                                        text == "Abortive" ? "stopped" : r.reason, r.seconds});
+            out_ << JsonReport::Result(result);
             break;
+        case ConsoleStyle::Kind::Worker: {
+            WorkerMessage m;
+            m.kind = WorkerMessage::Kind::Result;
+            m.result = result;
+            out_ << m.Encode();
+            break;
+        }
         case ConsoleStyle::Kind::Quiet:
             if (text != "OK") {
                 out_ << r.item.path << ": " << text << "\n";
@@ -140,12 +180,34 @@ void ConsoleBatchWindow::SetStatus(int row, const std::string& text) {
 }
 
 void ConsoleBatchWindow::SetOutputName(int row, const std::string& path) {
-    if (InRange(row)) {
-        out_ << rows_[Index(row)].item.path << ": written as " << path << "\n" << std::flush;
+    if (!InRange(row)) {
+        return;
+    }
+    Row& r = rows_[Index(row)];
+    r.output = path;  // the result names the file that is there
+    if (Is(ConsoleStyle::Kind::Worker)) {
+        WorkerMessage m;
+        m.kind = WorkerMessage::Kind::WrittenAs;
+        m.path = path;
+        Tell(out_, m);
+        return;
+    }
+    // JSON readers find the name in the result.
+    if (!Is(ConsoleStyle::Kind::Json)) {
+        out_ << r.item.path << ": written as " << path << "\n" << std::flush;
     }
 }
 
 void ConsoleBatchWindow::ShowFailure(const BatchFailure& failure) {
+    if (Is(ConsoleStyle::Kind::Worker) && !failure.report.reason.empty()) {
+        WorkerMessage m;
+        m.kind = WorkerMessage::Kind::Failure;
+        m.what = failure.what;
+        m.afterRows = failure.row < 0;
+        m.result.reason = failure.report.reason;
+        Tell(out_, m);
+        return;
+    }
     if (reasons_ == nullptr || failure.report.reason.empty()) {
         return;
     }
@@ -184,11 +246,29 @@ void ConsoleBatchWindow::SetHotRow(int row) {
     progressPos_ = -1;
     lastLabel_.clear();
     lastElapsed_.clear();
-    if (Is(ConsoleStyle::Kind::Plain)) {
-        out_ << "[" << started_ << "/" << batchRows_ << "] " << rows_[Index(row)].item.path << "\n"
-             << std::flush;
-    } else if (Is(ConsoleStyle::Kind::Terminal)) {
+    toldPos_ = -1;
+    if (Is(ConsoleStyle::Kind::Terminal)) {
         ShowProgressInPlace();
+    } else if (Is(ConsoleStyle::Kind::Worker)) {
+        WorkerMessage m;
+        m.kind = WorkerMessage::Kind::Started;
+        m.mediaSeconds = RowSeconds(rows_[Index(row)]);
+        Tell(out_, m);
+    } else {
+        PrintStarted(started_, rows_[Index(row)]);
+    }
+}
+
+void ConsoleBatchWindow::ShowStarted(int row) {
+    if (InRange(row)) {
+        // Runs at once start in any order; the number stays the row's place in the list.
+        PrintStarted(row + 1, rows_[Index(row)]);
+    }
+}
+
+void ConsoleBatchWindow::PrintStarted(int n, const Row& r) {
+    if (Is(ConsoleStyle::Kind::Plain)) {
+        out_ << "[" << n << "/" << batchRows_ << "] " << r.item.path << "\n" << std::flush;
     }
 }
 
@@ -200,17 +280,39 @@ void ConsoleBatchWindow::SetElapsedText(const std::string& text) {
         ShowProgressInPlace();
         return;
     }
-    if (!Is(ConsoleStyle::Kind::Plain)) {
+    if (!Is(ConsoleStyle::Kind::Plain) && !Is(ConsoleStyle::Kind::Worker)) {
         return;
     }
     const std::string label = progressText_.substr(0, progressText_.find(':'));
     // A line per stage and then one a second is enough to follow a run.
-    if (label == lastLabel_ && text == lastElapsed_) {
+    const bool moved = progressPos_ >= 0 && progressPos_ - toldPos_ >= kWorkerProgressStep;
+    if (label == lastLabel_ && text == lastElapsed_ && !(moved && Is(ConsoleStyle::Kind::Worker))) {
         return;
     }
     lastLabel_ = label;
     lastElapsed_ = text;
-    out_ << "  " << progressText_ << "  " << text << "\n" << std::flush;
+    if (Is(ConsoleStyle::Kind::Worker)) {
+        TellProgress(text);
+    } else {
+        ShowProgressText(progressText_, text);
+    }
+}
+
+void ConsoleBatchWindow::TellProgress(const std::string& elapsed) {
+    toldPos_ = progressPos_;
+    WorkerMessage m;
+    m.kind = WorkerMessage::Kind::Progress;
+    m.fraction = progressPos_ < 0 ? -1 : progressPos_ / 10000.0;
+    m.stage = progressText_;
+    m.elapsed = elapsed;
+    Tell(out_, m);
+}
+
+void ConsoleBatchWindow::ShowProgressText(const std::string& progressText,
+                                          const std::string& elapsed) {
+    if (Is(ConsoleStyle::Kind::Plain)) {
+        out_ << "  " << progressText << "  " << elapsed << "\n" << std::flush;
+    }
 }
 
 void ConsoleBatchWindow::ShowProgressInPlace() {
@@ -271,18 +373,27 @@ void ConsoleBatchWindow::ShowChecking(int n, int count) {
 }
 
 void ConsoleBatchWindow::ShowRefused(const std::string& path, const std::string& reason) {
+    const JsonReport::FileResult result{path, "", "refused", reason, 0};
     if (Is(ConsoleStyle::Kind::Json)) {
-        out_ << JsonReport::Result({path, "", "refused", reason, 0}) << std::flush;
+        out_ << JsonReport::Result(result) << std::flush;
+    } else if (Is(ConsoleStyle::Kind::Worker)) {
+        WorkerMessage m;
+        m.kind = WorkerMessage::Kind::Result;
+        m.result = result;
+        Tell(out_, m);
     }
 }
 
 void ConsoleBatchWindow::ShowSummary(int refused, bool stopped) {
-    if (Is(ConsoleStyle::Kind::Json)) {
+    if (Is(ConsoleStyle::Kind::Json) || Is(ConsoleStyle::Kind::Worker)) {
         return;
     }
     EndInPlaceLine();
     int ok = 0, failed = 0, notDone = 0;
     for (const Row& r : rows_) {
+        if (r.refused) {
+            continue;
+        }
         if (r.status == "OK") {
             ++ok;
         } else if (r.status.empty() || r.status == "--") {

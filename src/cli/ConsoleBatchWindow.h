@@ -13,9 +13,10 @@
 
 // How a run without the window reports: plain lines for a pipe or a log (at most one progress
 // line a second), a line rewritten in place on a terminal, only failures and the summary, or a
-// JSON object per finished file.
+// JSON object per finished file; a worker of a parallel batch tells its coordinator everything in
+// machine lines.
 struct ConsoleStyle {
-    enum class Kind { Plain, Terminal, Quiet, Json };
+    enum class Kind { Plain, Terminal, Quiet, Json, Worker };
     Kind kind = Kind::Plain;
     std::size_t columns = 0;  // the terminal's width; 0 when unknown
 };
@@ -28,9 +29,10 @@ public:
         SourceItem item;
         bool checked = true;
         std::string status;
-        std::string output;  // the file it is converted into, once known
-        std::string reason;  // why it failed, once known
-        double seconds = 0;  // how long its conversion took
+        std::string output;    // the file it is converted into, once known
+        std::string reason;    // why it failed, once known
+        double seconds = 0;    // how long its conversion took
+        bool refused = false;  // turned down by its probe: counted apart
     };
 
     // Without a clock the steady clock times the files. A failure's reason goes to reasons,
@@ -47,7 +49,7 @@ public:
           reasons_(reasons),
           runStart_(clock_.TickMs()) {}
 
-    void Append(const SourceItem& item) { rows_.push_back({item, true, "", "", "", 0}); }
+    void Append(const SourceItem& item) { rows_.push_back({item, true, "", "", "", 0, false}); }
     const std::vector<Row>& rows() const { return rows_; }
     // Every row converted (or, in the joiner edition, joined) and the batch's last status a
     // success.
@@ -62,10 +64,18 @@ public:
     // After the batch: how many files did what, and in how long.
     void ShowSummary(int refused, bool stopped);
 
+    // A parallel batch's coordinator tells what its workers did through these: the row's
+    // conversion began, a progress line of one of them, the row's result.
+    void ShowStarted(int row);
+    void ShowProgressText(const std::string& progressText, const std::string& elapsed);
+    void ShowResult(int row, const std::string& status, double seconds);
+    // The row's source was refused after all; the summary counts it with the refusals.
+    void MarkRefused(int row);
+
     // The options were made this run's choices already; nothing is saved.
     void CommitPanel() override {}
     int ValidateDiscLabel() override;
-    int PrepareOutputAndTemp(std::string& tempFolder) override;
+    int PrepareOutputAndTemp(std::string& tempFolder, FolderLock& tempLock) override;
     std::string OutputFolder() override { return globals_.settings.OutputFolder; }
     int RowCount() override { return static_cast<int>(rows_.size()); }
     bool IsChecked(int row) override { return InRange(row) && rows_[Index(row)].checked; }
@@ -97,6 +107,9 @@ private:
     void EndInPlaceLine();
     void DrawInPlaceLine(const std::string& text);
     void ShowProgressInPlace();
+    void PrintResult(const Row& r);
+    void PrintStarted(int n, const Row& r);
+    void TellProgress(const std::string& elapsed);
 
     AppGlobals& globals_;
     Prompter& prompter_;
@@ -116,6 +129,7 @@ private:
     // What the last progress line showed: its stage label and its elapsed time.
     std::string lastLabel_, lastElapsed_;
     bool inPlaceLine_ = false;  // a terminal line waits to be rewritten
+    int toldPos_ = -1;          // the progress a worker told last
     uint32_t runStart_;         // the summary's time counts the checks too
     uint32_t batchStart_ = 0, rowStart_ = 0, lastChecking_ = 0;
     double batchSeconds_ = 0;  // media seconds of the rows checked when the batch began

@@ -47,16 +47,15 @@ Prompter::Answer ConsolePrompter::Show(const std::string& text, const std::strin
             last_ += ' ';
         }
     }
-    out_ << tidy;
     switch (buttons) {
         case Buttons::Ok:
-            out_ << "\n" << std::flush;
+            write_(tidy + "\n");
             return Answer::Ok;
         case Buttons::OkCancel:
-            out_ << "\n(answered Cancel)\n" << std::flush;
+            write_(tidy + "\n(answered Cancel)\n");
             return Answer::Cancel;
         case Buttons::YesNo:
-            out_ << "\n(answered No)\n" << std::flush;
+            write_(tidy + "\n(answered No)\n");
             return Answer::No;
     }
     return Answer::Cancel;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
+#include <string>
 
 #include "app/Prompter.h"
 
@@ -8,7 +10,11 @@
 // does nothing further: No, or Cancel.
 class ConsolePrompter : public Prompter {
 public:
-    explicit ConsolePrompter(std::ostream& out) : out_(out) {}
+    explicit ConsolePrompter(std::ostream& out)
+        : write_([&out](const std::string& text) { out << text << std::flush; }) {}
+    // Each message as it would be printed goes to write instead.
+    explicit ConsolePrompter(std::function<void(const std::string&)> write)
+        : write_(std::move(write)) {}
     Answer Show(const std::string& text, const std::string& title, Buttons buttons,
                 Icon icon) override;
 
@@ -19,6 +25,6 @@ public:
     void ForgetLastMessage() { last_.clear(); }
 
 private:
-    std::ostream& out_;
+    std::function<void(const std::string&)> write_;
     std::string last_;
 };

@@ -76,8 +76,10 @@ void ConversionBatch::RunBatch() {
         Message(kNoOutputFormatSettings);
         return;
     }
+    // A folder of an earlier batch is no longer this one's: another conversion may have it now.
+    tempFolder_.clear();
     if (!CheckJoinCompatibility(*profile, w, *c_.prompter, g.appTitle) || !w.ValidateDiscLabel() ||
-        !w.PrepareOutputAndTemp(tempFolder_)) {
+        !w.PrepareOutputAndTemp(tempFolder_, tempLock_)) {
         return;
     }
     checkedCount_ = 0;
@@ -89,6 +91,7 @@ void ConversionBatch::RunBatch() {
         }
     }
     if (checkedCount_ == 0) {
+        RemoveTempFolder();
         Message("\n        Please add one video file at least!          \n\n");
         return;
     }
@@ -219,8 +222,7 @@ void ConversionBatch::RunBatch() {
     }
     SetBusy(false);
     const bool shutdown = g.autoShutdown == 1;
-    if (!tempFolder_.empty() && FolderExists(tempFolder_) && !DeleteFolderTree(tempFolder_) &&
-        !shutdown) {
+    if (!RemoveTempFolder() && !shutdown) {
         Message("Fail to delete temp folder:" + tempFolder_ +
                 "\nPlease delete it by yourself to try again.\n");
     }
@@ -239,6 +241,13 @@ void ConversionBatch::RunBatch() {
     if (shutdown && c_.shutdownCountdown) {
         c_.shutdownCountdown();
     }
+}
+
+bool ConversionBatch::RemoveTempFolder() {
+    const bool removed =
+        tempFolder_.empty() || !FolderExists(tempFolder_) || DeleteFolderTree(tempFolder_);
+    tempLock_.Release();
+    return removed;
 }
 
 int32_t ConversionBatch::JoinVideos(const ProfileRecord& profile) {

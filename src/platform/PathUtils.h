@@ -8,6 +8,8 @@
 
 // Folder of the running executable, ending in '/'.
 std::string GetAppFolder();
+// The running executable itself; empty when the system does not say.
+std::string GetProgramPath();
 // The user's home folder, ending in '/'.
 std::string GetHomeFolder();
 // The program's own data folders that stand where the system keeps fonts and shared libraries;

@@ -20,6 +20,12 @@ std::string GetAppFolder() {
     return exe.parent_path().string() + "/";
 }
 
+std::string GetProgramPath() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
 std::string GetHomeFolder() {
     std::string home;
     if (const char* env = ::getenv("HOME"); env != nullptr && env[0] == '/') {

@@ -23,7 +23,7 @@ void RestoreDefaultSignals();
 enum class ParentDeath { Nothing, Kill, Stop };
 
 // What a signal to a process group asks of its members.
-enum class GroupSignal { Pause, Resume, Terminate, Kill };
+enum class GroupSignal { Pause, Resume, Terminate, Interrupt, Kill };
 
 // Sends the signal to every process of a group; ignored for group <= 0.
 void SignalGroup(int group, GroupSignal signal);

@@ -50,6 +50,8 @@ int SignalNumber(GroupSignal signal) {
             return SIGCONT;
         case GroupSignal::Terminate:
             return SIGTERM;
+        case GroupSignal::Interrupt:
+            return SIGINT;
         case GroupSignal::Kill:
             break;
     }

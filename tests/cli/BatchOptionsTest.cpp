@@ -128,12 +128,113 @@ TEST(BatchOptions, BadUsageIsRefusedWithItsReason) {
         {{"--list-profiles", "a.avi"}, "--list-profiles takes no source files"},
         {{"--list-profiles", "--batch"}, "--list-profiles takes no source files"},
         {{"--batch", "--help", "--bogus"}, "unknown option --bogus"},
+        {{"--batch", "--jobs", "0", "a.avi"}, "--jobs needs a number of at least 1 or \"auto\""},
+        {{"--batch", "--jobs", "x", "a.avi"}, "not \"x\""},
+        {{"--batch", "--jobs", "-2", "a.avi"}, "--jobs needs a number"},
+        {{"--batch", "--jobs", "3x", "a.avi"}, "--jobs needs a number"},
+        {{"--batch", "--jobs", "", "a.avi"}, "--jobs needs a value"},
+        {{"--batch", "--jobs", "2", "--slurm", "a.avi"}, "--jobs is for a batch on this machine"},
+        {{"--batch", "--slurm", "--jobs=auto", "a.avi"}, "not for --slurm"},
+        {{"--batch", "--partition", "p", "a.avi"}, "--partition needs --slurm"},
+        {{"--batch", "--slurm-option", "--time=5", "a.avi"}, "--slurm-option needs --slurm"},
+        {{"--list-profiles", "--jobs", "2"}, "--jobs is an option of --batch"},
+        {{"--jobs", "2", "a.avi"}, "--jobs needs --batch"},
     };
     for (const Case& c : cases) {
         const BatchParse r = ParseBatchOptions(c.args);
         EXPECT_FALSE(r.ok) << c.reason;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
     }
+}
+
+TEST(BatchOptions, HowManyAtOnceAndWhereTheBatchRuns) {
+    struct Case {
+        Args args;
+        int jobs;
+        bool slurm;
+        std::string partition;
+        Args slurmOptions;
+    };
+    const Case cases[] = {
+        {{"--batch", "a.avi"}, 0, false, "", {}},  // auto unless told
+        {{"--batch", "--jobs", "auto", "a.avi"}, 0, false, "", {}},
+        {{"--batch", "--jobs=1", "a.avi"}, 1, false, "", {}},
+        {{"--batch", "--jobs", "12", "a.avi"}, 12, false, "", {}},
+        {{"--batch", "--jobs", "3", "--jobs", "auto", "a.avi"}, 0, false, "", {}},  // the last
+        {{"--batch", "--slurm", "a.avi"}, 0, true, "", {}},
+        // sbatch's options as they stand, even when they look like ours.
+        {{"--batch", "--slurm", "--partition", "gpu", "--slurm-option", "--time=10",
+          "--slurm-option=--jobs=4", "a.avi"},
+         0,
+         true,
+         "gpu",
+         {"--time=10", "--jobs=4"}},
+    };
+    for (const Case& c : cases) {
+        const BatchParse r = ParseBatchOptions(c.args);
+        ASSERT_TRUE(r.ok) << c.args[1] << " " << r.error;
+        EXPECT_EQ(r.options.jobs, c.jobs) << c.args[1];
+        EXPECT_EQ(r.options.slurm, c.slurm) << c.args[1];
+        EXPECT_EQ(r.options.partition.value_or(""), c.partition);
+        EXPECT_EQ(r.options.slurmOptions, c.slurmOptions);
+        EXPECT_EQ(r.options.files, Args{"a.avi"});
+        EXPECT_FALSE(r.options.worker);
+    }
+}
+
+// What a coordinator gives its workers must read back as the same choices.
+TEST(BatchOptions, TheOptionsAsArgumentsReadBackAsTheSameChoices) {
+    const Args given = {"--batch",
+                        "--profile",
+                        "generic-mp4",
+                        "-o",
+                        "/out",
+                        "--size",
+                        "640x480",
+                        "--no-letterbox",
+                        "--disc-label",
+                        "",
+                        "--volume",
+                        "150%",
+                        "--subtitle",
+                        "/s.srt",
+                        "--start",
+                        "1:30",
+                        "--end",
+                        "100",
+                        "-q",
+                        "--json",
+                        "-r",
+                        "--files-from",
+                        "list",
+                        "-0",
+                        "--worker",
+                        "--jobs",
+                        "3",
+                        "a.avi"};
+    const BatchParse first = ParseBatchOptions(given);
+    ASSERT_TRUE(first.ok) << first.error;
+    Args again = OptionArguments(first.options);
+    again.push_back("a.avi");
+    const BatchParse second = ParseBatchOptions(again);
+    ASSERT_TRUE(second.ok) << second.error;
+    const BatchOptions& a = first.options;
+    const BatchOptions& b = second.options;
+    EXPECT_EQ(b.profile, a.profile);
+    EXPECT_EQ(b.outputFolder, a.outputFolder);
+    EXPECT_EQ(b.size, a.size);
+    EXPECT_EQ(b.letterbox, false);
+    EXPECT_EQ(b.discLabel, "");  // an empty label is kept, for the batch's own refusal
+    EXPECT_EQ(b.volume, a.volume);
+    EXPECT_EQ(b.subtitleFile, a.subtitleFile);
+    EXPECT_EQ(b.startSeconds, 90);
+    EXPECT_EQ(b.endSeconds, 100);
+    EXPECT_TRUE(b.quiet && b.json && b.recursive && b.nulSeparated && b.worker);
+    EXPECT_EQ(b.filesFrom, a.filesFrom);
+    EXPECT_EQ(b.jobs, 3);
+    EXPECT_EQ(b.files, Args{"a.avi"});
+    // Nothing left out is made up.
+    EXPECT_EQ(OptionArguments(ParseBatchOptions({"--batch", "a.avi"}).options), Args{"--batch"});
 }
 
 TEST(BatchOptions, TimesInSecondsMinutesOrHours) {
@@ -163,9 +264,11 @@ TEST(BatchOptions, TheHelpNamesEveryOption) {
           "--aspect",        "--letterbox",   "--no-letterbox",     "--disc-label",
           "--video-codec",   "--audio-codec", "--sample-rate",      "--volume",
           "--dvd-chapter",   "--subtitle",    "--subtitle-charset", "--subtitle-size",
-          "--start",         "--end",         "--list-profiles"}) {
+          "--start",         "--end",         "--list-profiles",    "--jobs",
+          "--slurm",         "--partition",   "--slurm-option"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
+    EXPECT_EQ(help.find("--worker"), std::string::npos);  // the coordinator's own
 }
 
 }  // namespace

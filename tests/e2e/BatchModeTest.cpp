@@ -16,10 +16,12 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "app/AppNames.h"
+#include "platform/FolderLock.h"
 #include "platform/InstanceLock.h"
 #include "platform/SharedMemory.h"
 #include "support/DiscImages.h"
@@ -98,6 +100,53 @@ protected:
     std::string Out() const { return ReadFile(temp / "stdout"); }
     std::string Err() const { return ReadFile(temp / "stderr"); }
     std::string Clip(const char* name) const { return *media / name; }
+
+    // What a 120-column terminal shows of a run to its end; its wait status in *status.
+    std::string RunOnTerminal(const std::vector<std::string>& args, int* status) {
+        int master = -1;
+        struct winsize size {};
+        size.ws_col = 120;
+        size.ws_row = 40;
+        const std::string converter = program / "converter";
+        std::vector<char*> argv{const_cast<char*>(converter.c_str())};
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+        if (pid < 0) {
+            ADD_FAILURE() << "no terminal";
+            return "";
+        }
+        if (pid == 0) {
+            ::setenv("TMPDIR", temp.path().c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::execv(converter.c_str(), argv.data());
+            ::_exit(127);
+        }
+        std::string seen;
+        const auto until = std::chrono::steady_clock::now() + 120s;
+        while (std::chrono::steady_clock::now() < until) {
+            struct pollfd p {
+                master, POLLIN, 0
+            };
+            if (::poll(&p, 1, 1000) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;  // the program ended: the terminal is closed
+            }
+            seen.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(master);
+        EXPECT_EQ(::waitpid(pid, status, 0), pid);
+        return seen;
+    }
 };
 
 TEST_F(BatchModeTest, ThreeClipsBecomeMp4FilesWithProgressAndTheRowsResults) {
@@ -131,6 +180,32 @@ TEST_F(BatchModeTest, TwoClipsBecomeADvdImageWithItsChapters) {
     EXPECT_EQ(Err(), "Mission accomplished!\n");
 }
 
+// Two conversions into one folder shared its temp folder and deleted each other's pieces: while
+// another conversion holds the folder the run refuses to start and touches none of its pieces.
+TEST_F(BatchModeTest, ATempFolderInUseByAnotherConversionIsRefused) {
+    const std::vector<std::string> args = {"--batch",    "--profile=disc-dvdimg", "--output",
+                                           out.path(),   "--disc-label",          "Holiday",
+                                           Clip("a.avi")};
+    const std::string temp = out / "__tempFolder__/";
+    fs::create_directory(temp);
+    WriteFile(temp + "001.vob", "the other conversion's piece");
+    FolderLock other;
+    ASSERT_EQ(other.Acquire(out.path()), FolderLock::Result::Acquired);
+    EXPECT_EQ(Run(args), 1) << Err();
+    EXPECT_NE(Err().find("Another conversion is using the temp folder:\n\n" + temp + "\n"),
+              std::string::npos)
+        << Err();
+    EXPECT_EQ(ReadFile(temp + "001.vob"), "the other conversion's piece");
+    EXPECT_FALSE(fs::exists(out / "Holiday"));
+
+    // Once the other conversion is over, the same run goes ahead.
+    fs::remove_all(temp);
+    other.Release();
+    EXPECT_EQ(Run(args), 0) << Err();
+    EXPECT_TRUE(fs::is_directory(out / "Holiday/VIDEO_TS"));
+    EXPECT_FALSE(fs::exists(temp));
+}
+
 TEST_F(BatchModeTest, TheJoinerEditionJoinsTheClipsIntoOneFile) {
     MakeJoinerEdition();
     ASSERT_EQ(Run({"--batch", "--profile", "generic-mp4h264", "--output", out.path(), Clip("b.avi"),
@@ -143,9 +218,10 @@ TEST_F(BatchModeTest, TheJoinerEditionJoinsTheClipsIntoOneFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
 }
 
+// One file at a time, so that the second is still waiting when the first is stopped.
 TEST_F(BatchModeTest, CtrlCStopsTheRunAndLeavesNothingBehind) {
-    const pid_t pid = Start({"--batch", "--profile", "generic-mp4h264", "--output", out.path(),
-                             Clip("long.avi"), Clip("a.avi")});
+    const pid_t pid = Start({"--batch", "--jobs", "1", "--profile", "generic-mp4h264", "--output",
+                             out.path(), Clip("long.avi"), Clip("a.avi")});
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (Out().find("Current File Converted") == std::string::npos &&
            std::chrono::steady_clock::now() < end) {
@@ -511,45 +587,167 @@ TEST_F(BatchModeTest, TheProfilesAsJson) {
     EXPECT_FALSE(profiles[0]["sampleRates"].empty());
 }
 
-// On a terminal the progress is one line per file rewritten in place, with the batch's figures.
+// The result lines ("<source>: <status>") and the summary's counts, in order.
+std::vector<std::string> ResultLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(": OK") != std::string::npos || line.find(": Fail") != std::string::npos ||
+            line.find(": Abortive") != std::string::npos) {
+            lines.push_back(line);
+        } else if (line.find(" OK, ") != std::string::npos) {
+            lines.push_back(line.substr(0, line.find(", in ")));
+        }
+    }
+    return lines;
+}
+
+TEST_F(BatchModeTest, ManyAtOnceGiveTheFilesAndLinesOfOneAtATime) {
+    const TempDir more;
+    std::vector<std::string> args = {"--batch", "--profile", "generic-mp4", "--output"};
+    std::vector<std::string> sources = {Clip("a.avi"), Clip("b.avi"), Clip("c.avi")};
+    for (const char* name : {"d.avi", "e.avi"}) {
+        fs::copy_file(Clip("b.avi"), more / name);
+        sources.push_back(more / name);
+    }
+    const TempDir one;
+    std::vector<std::string> sequential = args;
+    sequential.insert(sequential.end(), {one.path(), "--jobs", "1"});
+    sequential.insert(sequential.end(), sources.begin(), sources.end());
+    ASSERT_EQ(Run(sequential), 0) << Err();
+    const std::vector<std::string> lines = ResultLines(Out());
+    std::vector<std::string> parallel = args;
+    parallel.insert(parallel.end(), {out.path(), "--jobs", "3"});
+    parallel.insert(parallel.end(), sources.begin(), sources.end());
+    ASSERT_EQ(Run(parallel), 0) << Err();
+    EXPECT_EQ(ResultLines(Out()), lines) << Out();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines.back(), "5 OK, 0 failed");
+    EXPECT_NE(Out().find("[5/5] "), std::string::npos) << Out();
+    EXPECT_NE(Out().find("Elapsed Time:00:00:0"), std::string::npos) << Out();
+    EXPECT_EQ(Err(), "Mission accomplished!\n");  // once for the batch
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        const std::string file = std::string(name) + ".mp4";
+        const MediaFacts f = Probe(out / file), g = Probe(one / file);
+        EXPECT_EQ(f.videoCodec, g.videoCodec) << name;
+        EXPECT_EQ(f.width, g.width) << name;
+        EXPECT_NEAR(f.duration, g.duration, 0.05) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 5);
+}
+
+// Two runs at once that would both write clip.mp4: each keeps its file, and the result names it.
+TEST_F(BatchModeTest, TwoSourcesOfOneNameAtOnceEndAsTwoFiles) {
+    const TempDir x, y;
+    fs::copy_file(Clip("a.avi"), x / "clip.avi");
+    fs::copy_file(Clip("b.avi"), y / "clip.avi");
+    ASSERT_EQ(Run({"--batch", "--json", "--jobs", "2", "--profile", "generic-mp4", "--output",
+                   out.path(), x / "clip.avi", y / "clip.avi"}),
+              0)
+        << Err();
+    std::vector<nlohmann::json> results;
+    std::istringstream lines(Out());
+    for (std::string line; std::getline(lines, line);) {
+        results.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(results.size(), 2u) << Out();
+    EXPECT_EQ(results[0]["source"], x / "clip.avi");
+    EXPECT_EQ(results[1]["source"], y / "clip.avi");
+    std::set<std::string> outputs;
+    for (const nlohmann::json& r : results) {
+        EXPECT_EQ(r["status"], "OK");
+        outputs.insert(r["output"].get<std::string>());
+    }
+    EXPECT_EQ(outputs, (std::set<std::string>{out / "clip.mp4", out / "clip_1.mp4"}));
+    for (const std::string& file : outputs) {
+        EXPECT_NEAR(Probe(file).duration, 2.0, 0.2) << file;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(BatchModeTest, ABadSourceAmongManyAtOnceFailsTheBatchAlone) {
+    WriteFile(temp / "notes.avi", "not a video");
+    ASSERT_EQ(Run({"--batch", "--jobs", "3", "--profile", "generic-mp4", "--output", out.path(),
+                   Clip("a.avi"), temp / "notes.avi", Clip("b.avi"), Clip("c.avi")}),
+              1)
+        << Err();
+    EXPECT_EQ(ResultLines(Out()),
+              (std::vector<std::string>{Clip("a.avi") + ": OK", Clip("b.avi") + ": OK",
+                                        Clip("c.avi") + ": OK", "3 OK, 0 failed, 1 refused"}))
+        << Out();
+    EXPECT_NE(Err().find("notes.avi"), std::string::npos) << Err();
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        EXPECT_TRUE(fs::exists(out / name)) << name;
+    }
+}
+
+// A disc is authored from all its pieces: asked for several at once, it says it converts one at
+// a time, and does.
+TEST_F(BatchModeTest, ADiscAskedForManyAtOnceConvertsOneAtATime) {
+    ASSERT_EQ(Run({"--batch", "--jobs", "2", "--profile=disc-dvdimg", "--output", out.path(),
+                   "--disc-label", "Two", "--dvd-chapter", "No Split Chapter", Clip("a.avi"),
+                   Clip("b.avi")}),
+              0)
+        << Err();
+    EXPECT_EQ(Err(),
+              "converter: disc images and joins convert one file at a time (as with --jobs 1)\n"
+              "Mission accomplished!\n");
+    EXPECT_EQ(DvdTitleChapters(out / "Two/VIDEO_TS/"), (std::vector<int>{1, 1})) << Out();
+    EXPECT_NE(Out().find("[2/2] " + Clip("b.avi")), std::string::npos) << Out();
+}
+
+// Ctrl+C, or a stop signal to the coordinator alone, stops every run at once; the one still
+// waiting never starts, and nothing half-written stays.
+TEST_F(BatchModeTest, AStopEndsEveryRunAtOnceAndLeavesNothingBehind) {
+    const TempDir more;
+    std::vector<std::string> longs;
+    for (const char* name : {"long1.avi", "long2.avi", "long3.avi"}) {
+        fs::copy_file(Clip("long.avi"), more / name);
+        longs.push_back(more / name);
+    }
+    for (const int signal : {SIGINT, SIGTERM}) {
+        fs::remove_all(out.path());
+        fs::create_directory(out.path());
+        const pid_t pid =
+            Start({"--batch", "--jobs", "3", "--profile", "generic-mp4h264", "--output", out.path(),
+                   longs[0], longs[1], longs[2], Clip("a.avi")});
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (Out().find("Current File Converted") == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+        std::this_thread::sleep_for(300ms);  // every run under way
+        ::kill(pid, signal);
+        const std::optional<int> code = WaitForExit(pid, 30s);
+        if (!code) {
+            KillProgram(pid);
+        }
+        EXPECT_EQ(code, 130) << signal << "\n" << Err();
+        EXPECT_EQ(Out().find(Clip("a.avi")), std::string::npos) << Out();  // never started
+        EXPECT_NE(Out().find(", 1 not converted, stopped after "), std::string::npos) << Out();
+        const std::string err = Err();
+        const std::size_t aborted = err.find("Aborted by user!");
+        EXPECT_NE(aborted, std::string::npos) << err;
+        EXPECT_EQ(err.find("Aborted by user!", aborted + 1), std::string::npos) << err;  // once
+        EXPECT_TRUE(fs::is_empty(out.path())) << signal << ": partial output left";
+        const auto gone = std::chrono::steady_clock::now() + 5s;
+        while (!ProcessesMentioning(program.path()).empty() &&
+               std::chrono::steady_clock::now() < gone) {
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(ProcessesMentioning(program.path()).empty()) << signal;
+    }
+}
+
+// On a terminal the progress of one file at a time is one line per file rewritten in place, with
+// the batch's figures.
 TEST_F(BatchModeTest, ATerminalSeesTheProgressLineRewrittenInPlace) {
-    int master = -1;
-    struct winsize size {};
-    size.ws_col = 120;
-    size.ws_row = 40;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setenv("TMPDIR", temp.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        const std::string converter = program / "converter";
-        ::execl(converter.c_str(), converter.c_str(), "--batch", "--profile", "generic-mp4",
-                "--output", out.path().c_str(), Clip("a.avi").c_str(), Clip("long.avi").c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    std::string seen;
-    const auto until = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < until) {
-        struct pollfd p {
-            master, POLLIN, 0
-        };
-        if (::poll(&p, 1, 1000) <= 0) {
-            continue;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;  // the program ended: the terminal is closed
-        }
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(master);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string seen =
+        RunOnTerminal({"--batch", "--jobs", "1", "--profile", "generic-mp4", "--output", out.path(),
+                       Clip("a.avi"), Clip("long.avi")},
+                      &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     // Every progress line begins by going back and clearing; none ends in a line break.
     EXPECT_NE(seen.find("\r\x1b[Klong.avi  "), std::string::npos) << seen;
@@ -569,6 +767,30 @@ TEST_F(BatchModeTest, ATerminalSeesTheProgressLineRewrittenInPlace) {
     }
     // The two files' results, "Mission accomplished!" and the summary.
     EXPECT_EQ(lineCount, 4) << seen;
+}
+
+// Several at once on a terminal: a block rewritten in place, a line a running file and the batch's
+// total below them, the results above it as one at a time prints them.
+TEST_F(BatchModeTest, ATerminalSeesEveryRunningFileAndTheBatchTotal) {
+    int status = 0;
+    const std::string seen =
+        RunOnTerminal({"--batch", "--jobs", "2", "--profile", "generic-mp4", "--output", out.path(),
+                       Clip("a.avi"), Clip("long.avi")},
+                      &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    // The running files, the batch's line under them, all of it redrawn from its first line.
+    EXPECT_NE(seen.find("long.avi  "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\nbatch: 1 of 2 done, 1 running, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("A\r\x1b[J"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("x real time  00:00:0"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\x1b[J" + Clip("a.avi") + ": OK\r\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find(Clip("long.avi") + ": OK\r\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("2 OK, 0 failed, in "), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Elapsed Time:"), std::string::npos) << seen;  // no plain lines
+    EXPECT_EQ(seen.find("[1/2]"), std::string::npos) << seen;
+    for (const char* name : {"a.mp4", "long.mp4"}) {
+        EXPECT_TRUE(fs::exists(out / name)) << name;
+    }
 }
 
 }  // namespace

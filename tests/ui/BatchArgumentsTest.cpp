@@ -115,8 +115,9 @@ class BatchArgumentsTest : public QObject {
         fs::remove(program / "ruroroze.dll");
         Clear(out.path());
 
-        std::vector<std::string> args{program / "converter", "--batch",  "--profile",
-                                      c.shortname,           "--output", out.path()};
+        // One file at a time, as the window runs them, so that the tools start in its order.
+        std::vector<std::string> args{program / "converter", "--batch",   "--jobs",   "1",
+                                      "--profile",           c.shortname, "--output", out.path()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         for (const char* clip : c.clips) {
             args.push_back(media / clip);
