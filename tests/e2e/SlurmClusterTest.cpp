@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "platform/HostName.h"
 #include "platform/Process.h"
 #include "support/MediaTools.h"
+#include "support/ProgramProcess.h"
 #include "support/SlurmCluster.h"
 #include "support/TempDir.h"
 
@@ -43,7 +45,9 @@ protected:
         }
         shared = new TempDir;
         const ClipRecipe avi{.seconds = 2, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}};
-        ASSERT_TRUE(MakeClip(*shared / "a.avi", avi));
+        for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
+            ASSERT_TRUE(MakeClip(*shared / name, avi));
+        }
         ASSERT_TRUE(MakeClip(*shared / "long.avi",
                              {.seconds = 40, .width = 320, .height = 240, .extra = avi.extra}));
         cluster = new SlurmCluster(shared->path());
@@ -115,6 +119,36 @@ protected:
         }
         return false;
     }
+    // The program as a user starts it, with the cluster's SLURM_CONF.
+    pid_t Start(std::vector<std::string> args) {
+        args.insert(args.begin(), program / "converter");
+        const pid_t pid = StartProgram(args,
+                                       {{"TMPDIR", temp.path()},
+                                        {"XDG_RUNTIME_DIR", runtime.path()},
+                                        {"ASAN_OPTIONS", "detect_leaks=0"},
+                                        {"DISPLAY", std::nullopt},
+                                        {"WAYLAND_DISPLAY", std::nullopt}},
+                                       temp / "stdout", temp / "stderr");
+        EXPECT_GT(pid, 0);
+        return pid;
+    }
+    int Run(std::vector<std::string> args) {
+        const pid_t pid = Start(std::move(args));
+        const std::optional<int> code = WaitForExit(pid, 120s);
+        if (!code) {
+            KillProgram(pid);
+            ADD_FAILURE() << "still running";
+            return -1;
+        }
+        return *code;
+    }
+    std::string Out() const { return ReadFile(temp / "stdout"); }
+    std::string Err() const { return ReadFile(temp / "stderr"); }
+    static bool QueueEmpty() {
+        const ProgramResult r = RunProgram({"squeue", "-h"}, 10000);
+        return r.ok() && r.out.empty();
+    }
+
     static bool HasJobFolder(const std::string& folder) {
         for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
             if (e.path().filename().string().rfind(".converter-slurm-", 0) == 0) {
@@ -235,6 +269,55 @@ TEST_F(SlurmClusterTest, StopInterruptsRunningTasksAndCancelsWaitingOnes) {
     EXPECT_EQ(ends[1].code, -1);
     EXPECT_EQ(ends[1].state, "CANCELLED");
     EXPECT_TRUE(fs::is_empty(out.path())) << "partial output or job folder left";
+}
+
+// The batch mode on the cluster: the same files, result lines, summary and exit status as on this
+// machine, a bad source failing the batch alone.
+TEST_F(SlurmClusterTest, TheBatchModeConvertsOnTheClusterAsOnThisMachine) {
+    WriteFile(temp / "notes.avi", "not a video");
+    ASSERT_EQ(Run({"--batch", "--slurm", "--profile", "generic-mp4", "--output", out.path(),
+                   *shared / "a.avi", *shared / "b.avi", temp / "notes.avi", *shared / "c.avi"}),
+              1)
+        << Err();
+    const std::string stdOut = Out();
+    std::size_t at = 0;
+    for (const char* name : {"a", "b", "c"}) {
+        const std::string line = *shared / name + ".avi: OK\n";
+        at = stdOut.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << stdOut;  // in list order
+        const MediaFacts f = Probe(out / (std::string(name) + ".mp4"));
+        EXPECT_EQ(f.videoCodec, "mpeg4") << name;
+        EXPECT_NEAR(f.duration, 2.0, 0.2) << name;
+    }
+    EXPECT_NE(stdOut.find("3 OK, 0 failed, 1 refused, in "), std::string::npos) << stdOut;
+    EXPECT_NE(Err().find(temp / "notes.avi"), std::string::npos) << Err();
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 3);
+    EXPECT_TRUE(QueueEmpty());
+}
+
+// Ctrl+C to the program: the tasks are interrupted and cancelled, nothing half-written stays, and
+// the job folder goes.
+TEST_F(SlurmClusterTest, CtrlCStopsTheClusterBatchAndLeavesNothingBehind) {
+    // Two tasks at a time, so that the third still waits when Ctrl+C comes.
+    const pid_t pid = Start({"--batch", "--slurm", "--slurm-option=--array=0-2%2", "--profile",
+                             "generic-mp4h264", "--output", out.path(), *shared / "long.avi",
+                             *shared / "long.avi", *shared / "a.avi"});
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (Out().find("Current File Converted") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Out() << Err();
+    ::kill(pid, SIGINT);
+    const std::optional<int> code = WaitForExit(pid, 30s);
+    if (!code) {
+        KillProgram(pid);
+    }
+    EXPECT_EQ(code, 130) << Err();
+    EXPECT_NE(Out().find("stopped after "), std::string::npos) << Out();
+    EXPECT_EQ(Out().find(*shared / "a.avi: OK"), std::string::npos) << Out();  // never ran
+    EXPECT_TRUE(fs::is_empty(out.path())) << "partial output or job folder left";
+    EXPECT_TRUE(QueueEmpty());
 }
 
 }  // namespace
