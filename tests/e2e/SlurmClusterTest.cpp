@@ -50,7 +50,8 @@ protected:
         }
         ASSERT_TRUE(MakeClip(*shared / "long.avi",
                              {.seconds = 40, .width = 320, .height = 240, .extra = avi.extra}));
-        cluster = new SlurmCluster(shared->path());
+        // Arrays of three, so that a batch of four crosses the limit.
+        cluster = new SlurmCluster(shared->path(), 3);
     }
     static void TearDownTestSuite() {
         delete cluster;

@@ -78,13 +78,14 @@ std::string SlurmCluster::WhyNot() {
     return missing.empty() ? "" : "not installed: " + missing + " (slurm-wlm and munge)";
 }
 
-SlurmCluster::SlurmCluster(const std::string& parent) : folder_(parent + "slurm/") {
-    if (!Start()) {
+SlurmCluster::SlurmCluster(const std::string& parent, int maxArraySize)
+    : folder_(parent + "slurm/") {
+    if (!Start(maxArraySize)) {
         problem_ += Logs();
     }
 }
 
-bool SlurmCluster::Start() {
+bool SlurmCluster::Start(int maxArraySize) {
     const std::string& t = folder_;
     // munged, running as munge, must reach its files through the test's own folder.
     ::chmod(fs::path(t).parent_path().parent_path().c_str(), 0711);
@@ -139,8 +140,9 @@ bool SlurmCluster::Start() {
                   "SelectType=select/cons_tres\nSelectTypeParameters=CR_Core\n"
                   "SchedulerType=sched/backfill\nReturnToService=2\nMpiDefault=none\n"
                   "JobAcctGatherType=jobacct_gather/none\n"
-                  // Small, so that a batch of four goes as two arrays.
-                  "MaxArraySize=3\n"
+                  "MaxArraySize=" +
+                  std::to_string(maxArraySize) +
+                  "\n"
                   "AccountingStorageType=accounting_storage/none\n"
                   "NodeName=" +
                   host + " NodeAddr=127.0.0.1 CPUs=" +

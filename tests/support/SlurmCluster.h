@@ -13,7 +13,9 @@ public:
     // Why no cluster can start here ("not root", the programs missing); empty when one can.
     static std::string WhyNot();
 
-    explicit SlurmCluster(const std::string& parent);
+    // maxArraySize: the cluster's MaxArraySize (Slurm's own default unless a test wants a batch to
+    // cross it).
+    explicit SlurmCluster(const std::string& parent, int maxArraySize = 1001);
     ~SlurmCluster();
     SlurmCluster(const SlurmCluster&) = delete;
     SlurmCluster& operator=(const SlurmCluster&) = delete;
@@ -23,7 +25,7 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
-    bool Start();
+    bool Start(int maxArraySize);
     std::string Logs() const;
 
     std::string folder_;  // ends in '/'
