@@ -217,6 +217,10 @@ bool SlurmLauncher::MakeJobFolder(const std::string& program, const std::vector<
     jobFolder_ = folder + "/";
     std::error_code ec;
     const std::string here = std::filesystem::current_path(ec).string();
+    // The nodes start elsewhere: every path they are given is absolute.
+    if (!ec && jobFolder_.front() != '/') {
+        jobFolder_ = here + "/" + jobFolder_;
+    }
     std::vector<std::vector<std::string>> argv;
     for (const WorkerTask& t : tasks) {
         argv.push_back({here});
