@@ -38,8 +38,9 @@
 namespace {
 
 constexpr int kOnTheCluster = 0;
-constexpr const char* kOneAtATimeNote =
-    "disc images and joins convert one file at a time (as with --jobs 1)";
+constexpr const char* kJoinOneAtATimeNote = "joins convert one file at a time (as with --jobs 1)";
+constexpr const char* kDiscOnThisMachineNote =
+    "disc images are not sent to Slurm; this one converts here one file at a time";
 
 // Empty, with the reason in *error, when the path cannot be made absolute (no current folder).
 std::string Absolute(const std::string& path, std::string* error) {
@@ -292,10 +293,12 @@ int BatchRun::Jobs(const AppGlobals& g, int sources) {
     if (p == nullptr) {
         return 1;  // the batch says what is wrong
     }
-    // A disc or a join is authored from all its pieces in one temp folder.
-    if (IsDiscImageProfile(p->profile_shortname) || edition_.joiner) {
+    // A join needs every piece made alike from the first source's facts, and a disc's temp
+    // folder need not be on a folder the cluster shares.
+    if (edition_.joiner || (o_.slurm && IsDiscImageProfile(p->profile_shortname))) {
         if (o_.jobs > 1 || o_.slurm) {
-            err_ << programName_ << ": " << kOneAtATimeNote << "\n";
+            err_ << programName_ << ": "
+                 << (edition_.joiner ? kJoinOneAtATimeNote : kDiscOnThisMachineNote) << "\n";
         }
         return 1;
     }
@@ -325,19 +328,25 @@ int BatchRun::Run(AppGlobals& g) {
         err_ << programName_ << ": no source files given (--files-from read none)\n";
         return kBatchUsage;
     }
-    if (const int jobs = Jobs(g, static_cast<int>(given.size())); jobs != 1) {
-        ParallelBatch::Setup setup;
-        setup.options = &o_;
-        setup.globals = &g;
-        setup.prompter = &prompter_;
-        setup.program = GetProgramPath();
-        setup.programName = programName_;
-        setup.out = &out_;
-        setup.err = &err_;
-        setup.style = style_;
-        setup.jobs = jobs;
-        setup.subtitleFile = sources.subtitleFile;
-        return ParallelBatch(std::move(setup)).Run(given);
+    const int jobs = Jobs(g, static_cast<int>(given.size()));
+    ParallelBatch::Setup parallelSetup;
+    parallelSetup.options = &o_;
+    parallelSetup.globals = &g;
+    parallelSetup.prompter = &prompter_;
+    parallelSetup.program = GetProgramPath();
+    parallelSetup.programName = programName_;
+    parallelSetup.out = &out_;
+    parallelSetup.err = &err_;
+    parallelSetup.style = style_;
+    parallelSetup.jobs = jobs;
+    parallelSetup.subtitleFile = sources.subtitleFile;
+    ParallelBatch parallel(std::move(parallelSetup));
+    const ProfileRecord* profile = g.profiles.at(g.settings.OutputFormat);
+    // A disc image's pieces convert at once, then the image is authored here from them.
+    const bool pieces =
+        jobs > 1 && profile != nullptr && IsDiscImageProfile(profile->profile_shortname);
+    if (jobs != 1 && !pieces) {
+        return parallel.Run(given);
     }
     // A block and a port of this run's own, so that the window (or another batch) can run
     // beside it. MakeBlockName writes upper-case digits after '%', so no name meets this one.
@@ -367,11 +376,17 @@ int BatchRun::Run(AppGlobals& g) {
     setup.programName = programName_;
     setup.block = block;
     setup.notifyWindow = notifyWindow;
+    setup.pieceOutput = o_.piece.value_or("");
     ServiceAdapters a;
     a.prompter = &prompter_;
     a.pump = &pump;
     a.window = &window;
     a.clock = &clock;
+    if (pieces) {
+        a.convertPieces = [&](const std::vector<BatchPiece>& list) {
+            return parallel.ConvertPieces(window, list);
+        };
+    }
     std::string notAdded;  // why the source just probed was not added, when it was not
     a.appendSource = [&](const SourceItem& found) {
         SourceItem item = found;

@@ -76,8 +76,12 @@ void ConversionBatch::RunBatch() {
         Message(kNoOutputFormatSettings);
         return;
     }
+    const bool piece = !c_.pieceOutput.empty();
+    if (piece) {
+        tempFolder_ = GetFolderOfPath(c_.pieceOutput);
+    }
     if (!CheckJoinCompatibility(*profile, w, *c_.prompter, g.appTitle) || !w.ValidateDiscLabel() ||
-        !w.PrepareOutputAndTemp(tempFolder_)) {
+        (!piece && !w.PrepareOutputAndTemp(tempFolder_))) {
         return;
     }
     checkedCount_ = 0;
@@ -119,7 +123,19 @@ void ConversionBatch::RunBatch() {
 
     SetBusy(true);
     c_.block->status = EngineBlock::kStatusFailed;
-    for (int row = 0; row < w.RowCount(); ++row) {
+    const bool elsewhere = c_.convertPieces && !piece && IsDiscImageProfile(shortname);
+    if (elsewhere) {
+        std::vector<BatchPiece> pieces;
+        for (int row = 0; row < w.RowCount(); ++row) {
+            if (const SourceItem* item = w.Item(row); item != nullptr && w.IsChecked(row)) {
+                const int n = static_cast<int>(pieces.size()) + 1;
+                pieces.push_back({row, item->path,
+                                  NumberedTempName(tempFolder_, n, DiscPieceExtension(shortname))});
+            }
+        }
+        c_.block->status = c_.convertPieces(pieces);
+    }
+    for (int row = 0; !elsewhere && row < w.RowCount(); ++row) {
         if (!w.IsChecked(row)) {
             continue;
         }
@@ -140,8 +156,9 @@ void ConversionBatch::RunBatch() {
         const std::string extension =
             OutputExtension(*profile, joiner ? firstCheckedPath_ : item.path);
         const std::string output =
-            joiner ? MakeJoinPieceName(*profile, firstCheckedPath_, tempFolder_)
-                   : MakeOutputName(*profile, item.path, w.OutputFolder(), tempFolder_);
+            piece    ? c_.pieceOutput
+            : joiner ? MakeJoinPieceName(*profile, firstCheckedPath_, tempFolder_)
+                     : MakeOutputName(*profile, item.path, w.OutputFolder(), tempFolder_);
         const ProfileChoice& choice = ChosenChoice(g.choices, g.settings);
         const EngineArgumentsInput in{item,
                                       *profile,
@@ -192,7 +209,7 @@ void ConversionBatch::RunBatch() {
         }
     }
 
-    if (c_.block->status == EngineBlock::kStatusOk) {
+    if (c_.block->status == EngineBlock::kStatusOk && !piece) {
         std::function<int(const std::string&)> step;
         if (IsVcdImageProfile(shortname)) {
             step = c_.authorVideoCd;
@@ -219,8 +236,8 @@ void ConversionBatch::RunBatch() {
     }
     SetBusy(false);
     const bool shutdown = g.autoShutdown == 1;
-    if (!tempFolder_.empty() && FolderExists(tempFolder_) && !DeleteFolderTree(tempFolder_) &&
-        !shutdown) {
+    if (!piece && !tempFolder_.empty() && FolderExists(tempFolder_) &&
+        !DeleteFolderTree(tempFolder_) && !shutdown) {
         Message("Fail to delete temp folder:" + tempFolder_ +
                 "\nPlease delete it by yourself to try again.\n");
     }

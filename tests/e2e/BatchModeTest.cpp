@@ -654,19 +654,43 @@ TEST_F(BatchModeTest, ABadSourceAmongManyAtOnceFailsTheBatchAlone) {
     }
 }
 
-// A disc is authored from all its pieces: asked for several at once, it says it converts one at
-// a time, and does.
-TEST_F(BatchModeTest, ADiscAskedForManyAtOnceConvertsOneAtATime) {
-    ASSERT_EQ(Run({"--batch", "--jobs", "2", "--profile=disc-dvdimg", "--output", out.path(),
-                   "--disc-label", "Two", "--dvd-chapter", "No Split Chapter", Clip("a.avi"),
-                   Clip("b.avi")}),
-              0)
-        << Err();
-    EXPECT_EQ(Err(),
-              "converter: disc images and joins convert one file at a time (as with --jobs 1)\n"
-              "Mission accomplished!\n");
-    EXPECT_EQ(DvdTitleChapters(out / "Two/VIDEO_TS/"), (std::vector<int>{1, 1})) << Out();
-    EXPECT_NE(Out().find("[2/2] " + Clip("b.avi")), std::string::npos) << Out();
+// A disc image's pieces convert at once and the image is authored from them in list order: the
+// very image one file at a time gives.
+TEST_F(BatchModeTest, ADiscImageFromPiecesMadeAtOnceIsTheImageOfOneAtATime) {
+    const TempDir more;
+    ASSERT_TRUE(MakeClip(more / "five.avi",
+                         {.seconds = 5, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}}));
+    const std::vector<std::string> sources = {Clip("a.avi"), more / "five.avi", Clip("b.avi")};
+    const struct {
+        const char* profile;
+        std::vector<std::string> files;  // of the image, below its label's folder
+    } discs[] = {
+        {"disc-dvdimg",
+         {"VIDEO_TS/VIDEO_TS.IFO", "VIDEO_TS/VTS_01_0.IFO", "VIDEO_TS/VTS_01_1.VOB"}},
+        {"disc-vcdimg", {"VideoCD.bin", "VideoCD.cue"}},
+    };
+    for (const auto& disc : discs) {
+        const TempDir one, many;
+        for (const auto& [jobs, folder] : {std::pair{"1", &one}, std::pair{"3", &many}}) {
+            std::vector<std::string> args = {"--batch",       "--jobs",          jobs,
+                                             "--profile",     disc.profile,      "--output",
+                                             folder->path(),  "--disc-label",    "Three",
+                                             "--dvd-chapter", "No Split Chapter"};
+            if (std::string(disc.profile) != "disc-dvdimg") {
+                args.resize(args.size() - 2);
+            }
+            args.insert(args.end(), sources.begin(), sources.end());
+            ASSERT_EQ(Run(args), 0) << disc.profile << " " << jobs << "\n" << Err();
+            EXPECT_EQ(Err(), "Mission accomplished!\n") << disc.profile << " " << jobs;
+            EXPECT_NE(Out().find("[3/3] " + Clip("b.avi")), std::string::npos) << Out();
+            EXPECT_FALSE(fs::exists(*folder / "__tempFolder__")) << disc.profile;
+        }
+        for (const std::string& file : disc.files) {
+            const std::string image = ReadFile(one / "Three/" + file);
+            EXPECT_FALSE(image.empty()) << disc.profile << " " << file;
+            EXPECT_TRUE(image == ReadFile(many / "Three/" + file)) << disc.profile << " " << file;
+        }
+    }
 }
 
 // Ctrl+C, or a stop signal to the coordinator alone, stops every run at once; the one still
