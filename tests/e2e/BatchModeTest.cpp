@@ -693,6 +693,35 @@ TEST_F(BatchModeTest, ADiscImageFromPiecesMadeAtOnceIsTheImageOfOneAtATime) {
     }
 }
 
+// Ctrl+C while a disc's pieces convert at once: nothing is authored and nothing stays, neither
+// pieces nor the temp folder.
+TEST_F(BatchModeTest, CtrlCAmongADiscsPiecesLeavesNothingBehind) {
+    const TempDir more;
+    fs::copy_file(Clip("long.avi"), more / "long2.avi");
+    const pid_t pid =
+        Start({"--batch", "--jobs", "2", "--profile", "disc-dvdimg", "--disc-label", "Stopped",
+               "--output", out.path(), Clip("long.avi"), more / "long2.avi"});
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (Out().find("Current File Converted") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    ::kill(pid, SIGINT);
+    const std::optional<int> code = WaitForExit(pid, 30s);
+    if (!code) {
+        KillProgram(pid);
+    }
+    EXPECT_EQ(code, 130) << Err();
+    EXPECT_NE(Out().find(Clip("long.avi") + ": Abortive\n"), std::string::npos) << Out();
+    EXPECT_EQ(Out().find("Checking VOB files"), std::string::npos) << Out();  // not authored
+    const std::string err = Err();
+    const std::size_t aborted = err.find("Aborted by user!");
+    EXPECT_NE(aborted, std::string::npos) << err;
+    EXPECT_EQ(err.find("Aborted by user!", aborted + 1), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(out.path())) << "left behind";
+}
+
 // Ctrl+C, or a stop signal to the coordinator alone, stops every run at once; the one still
 // waiting never starts, and nothing half-written stays.
 TEST_F(BatchModeTest, AStopEndsEveryRunAtOnceAndLeavesNothingBehind) {
