@@ -1,6 +1,7 @@
 #include "BatchMode.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -38,9 +39,8 @@
 namespace {
 
 constexpr int kOnTheCluster = 0;
-constexpr const char* kJoinOneAtATimeNote = "joins convert one file at a time (as with --jobs 1)";
-constexpr const char* kDiscOnThisMachineNote =
-    "disc images are not sent to Slurm; this one converts here one file at a time";
+constexpr const char* kPiecesOnThisMachineNote =
+    "disc images and joins are not sent to Slurm; this one converts here one file at a time";
 
 // Empty, with the reason in *error, when the path cannot be made absolute (no current folder).
 std::string Absolute(const std::string& path, std::string* error) {
@@ -293,13 +293,10 @@ int BatchRun::Jobs(const AppGlobals& g, int sources) {
     if (p == nullptr) {
         return 1;  // the batch says what is wrong
     }
-    // A join needs every piece made alike from the first source's facts, and a disc's temp
-    // folder need not be on a folder the cluster shares.
-    if (edition_.joiner || (o_.slurm && IsDiscImageProfile(p->profile_shortname))) {
-        if (o_.jobs > 1 || o_.slurm) {
-            err_ << programName_ << ": "
-                 << (edition_.joiner ? kJoinOneAtATimeNote : kDiscOnThisMachineNote) << "\n";
-        }
+    // The pieces of a disc or a join wait in a temp folder that need not be on a folder the
+    // cluster shares.
+    if (o_.slurm && (edition_.joiner || IsDiscImageProfile(p->profile_shortname))) {
+        err_ << programName_ << ": " << kPiecesOnThisMachineNote << "\n";
         return 1;
     }
     if (o_.slurm) {
@@ -342,9 +339,10 @@ int BatchRun::Run(AppGlobals& g) {
     parallelSetup.subtitleFile = sources.subtitleFile;
     ParallelBatch parallel(std::move(parallelSetup));
     const ProfileRecord* profile = g.profiles.at(g.settings.OutputFormat);
-    // A disc image's pieces convert at once, then the image is authored here from them.
-    const bool pieces =
-        jobs > 1 && profile != nullptr && IsDiscImageProfile(profile->profile_shortname);
+    // A disc image's or a join's pieces convert at once, then the image is authored, or the
+    // pieces joined, here.
+    const bool pieces = jobs > 1 && profile != nullptr &&
+                        (edition_.joiner || IsDiscImageProfile(profile->profile_shortname));
     if (jobs != 1 && !pieces) {
         return parallel.Run(given);
     }
@@ -376,7 +374,14 @@ int BatchRun::Run(AppGlobals& g) {
     setup.programName = programName_;
     setup.block = block;
     setup.notifyWindow = notifyWindow;
-    setup.pieceOutput = o_.piece.value_or("");
+    setup.piece.output = o_.piece.value_or("");
+    setup.piece.firstSource = o_.joinFirst.value_or("");
+    if (o_.joinSize) {
+        const std::size_t x = o_.joinSize->find('x');
+        setup.piece.firstWidth = std::atoi(o_.joinSize->substr(0, x).c_str());
+        setup.piece.firstHeight =
+            x == std::string::npos ? 0 : std::atoi(o_.joinSize->substr(x + 1).c_str());
+    }
     ServiceAdapters a;
     a.prompter = &prompter_;
     a.pump = &pump;

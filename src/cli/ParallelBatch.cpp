@@ -341,7 +341,7 @@ std::vector<std::string> ParallelBatch::WorkerArguments(const BatchOptions& opti
                                                         const std::string& outputFolder,
                                                         const std::string& subtitleFile,
                                                         const std::string& source,
-                                                        const std::string& piece) {
+                                                        const BatchPiece& piece) {
     BatchOptions w = options;
     // The sources are read once, by the coordinator; how it prints is its own.
     w.files.clear();
@@ -361,8 +361,12 @@ std::vector<std::string> ParallelBatch::WorkerArguments(const BatchOptions& opti
     if (!subtitleFile.empty()) {
         w.subtitleFile = subtitleFile;
     }
-    if (!piece.empty()) {
-        w.piece = piece;
+    if (!piece.output.empty()) {
+        w.piece = piece.output;
+    }
+    if (!piece.firstSource.empty()) {
+        w.joinFirst = piece.firstSource;
+        w.joinSize = std::to_string(piece.firstWidth) + "x" + std::to_string(piece.firstHeight);
     }
     std::vector<std::string> args = OptionArguments(w);
     args.insert(args.end(), {"--", source});
@@ -378,7 +382,7 @@ int32_t ParallelBatch::ConvertPieces(ConsoleBatchWindow& window,
         const int index = static_cast<int>(tasks.size());
         coordinator.Add(piece.row);
         tasks.push_back({index, WorkerArguments(*s_.options, s_.globals->settings.OutputFolder,
-                                                s_.subtitleFile, piece.source, piece.output)});
+                                                s_.subtitleFile, piece.source, piece)});
     }
     if (!RunWorkers(s_, coordinator, std::move(tasks))) {
         return EngineBlock::kStatusFailed;

@@ -35,17 +35,19 @@ public:
 
     // The batch mode's exit code.
     int Run(const std::vector<SourceArguments::Source>& sources);
-    // A disc image's pieces, each by a worker into its file of the batch's temp folder, their
-    // results shown in the batch's window; the block status the batch's own loop would leave.
+    // A disc image's or a join's pieces, each by a worker into its file of the batch's temp
+    // folder, their results shown in the batch's window; the block status the batch's own loop
+    // would leave.
     int32_t ConvertPieces(ConsoleBatchWindow& window, const std::vector<BatchPiece>& pieces);
 
     // What a worker is given: the user's choices with the folder and subtitle made absolute,
-    // "--worker" (with "--piece" when it makes one), then "--" and its source.
+    // "--worker" (with "--piece", and a join's first source, when it makes one), then "--" and
+    // its source.
     static std::vector<std::string> WorkerArguments(const BatchOptions& options,
                                                     const std::string& outputFolder,
                                                     const std::string& subtitleFile,
                                                     const std::string& source,
-                                                    const std::string& piece = "");
+                                                    const BatchPiece& piece = {});
 
 private:
     Setup s_;

@@ -76,9 +76,9 @@ void ConversionBatch::RunBatch() {
         Message(kNoOutputFormatSettings);
         return;
     }
-    const bool piece = !c_.pieceOutput.empty();
+    const bool piece = !c_.piece.output.empty();
     if (piece) {
-        tempFolder_ = GetFolderOfPath(c_.pieceOutput);
+        tempFolder_ = GetFolderOfPath(c_.piece.output);
     }
     if (!CheckJoinCompatibility(*profile, w, *c_.prompter, g.appTitle) || !w.ValidateDiscLabel() ||
         (!piece && !w.PrepareOutputAndTemp(tempFolder_))) {
@@ -119,18 +119,35 @@ void ConversionBatch::RunBatch() {
                 first = false;
             }
         }
+        if (piece) {
+            // One piece of a join: made as the whole batch makes it, and never left unconverted.
+            firstCheckedPath_ = c_.piece.firstSource;
+            firstCheckedWidth_ = c_.piece.firstWidth;
+            firstCheckedHeight_ = c_.piece.firstHeight;
+            keepFormatDirect = false;
+        }
     }
 
     SetBusy(true);
     c_.block->status = EngineBlock::kStatusFailed;
-    const bool elsewhere = c_.convertPieces && !piece && IsDiscImageProfile(shortname);
+    const bool joinDirect = joiner && IsKeepFormatProfile(shortname) && keepFormatDirect;
+    const bool elsewhere =
+        c_.convertPieces && !piece && !joinDirect && (joiner || IsDiscImageProfile(shortname));
     if (elsewhere) {
+        const std::string extension =
+            joiner ? OutputExtension(*profile, firstCheckedPath_) : DiscPieceExtension(shortname);
         std::vector<BatchPiece> pieces;
         for (int row = 0; row < w.RowCount(); ++row) {
             if (const SourceItem* item = w.Item(row); item != nullptr && w.IsChecked(row)) {
                 const int n = static_cast<int>(pieces.size()) + 1;
-                pieces.push_back({row, item->path,
-                                  NumberedTempName(tempFolder_, n, DiscPieceExtension(shortname))});
+                BatchPiece p{row, item->path, NumberedTempName(tempFolder_, n, extension),
+                             "",  0,          0};
+                if (joiner) {
+                    p.firstSource = firstCheckedPath_;
+                    p.firstWidth = firstCheckedWidth_;
+                    p.firstHeight = firstCheckedHeight_;
+                }
+                pieces.push_back(std::move(p));
             }
         }
         c_.block->status = c_.convertPieces(pieces);
@@ -156,7 +173,7 @@ void ConversionBatch::RunBatch() {
         const std::string extension =
             OutputExtension(*profile, joiner ? firstCheckedPath_ : item.path);
         const std::string output =
-            piece    ? c_.pieceOutput
+            piece    ? c_.piece.output
             : joiner ? MakeJoinPieceName(*profile, firstCheckedPath_, tempFolder_)
                      : MakeOutputName(*profile, item.path, w.OutputFolder(), tempFolder_);
         const ProfileChoice& choice = ChosenChoice(g.choices, g.settings);

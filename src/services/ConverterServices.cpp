@@ -47,7 +47,7 @@ ConversionBatch::Context ConverterServices::BatchContext() {
     b.windowsFolder = setup_.programFolder.substr(0, setup_.programFolder.size() - 1);
     b.shutdownCountdown = adapters_.shutdownCountdown;
     b.convertPieces = adapters_.convertPieces;
-    b.pieceOutput = setup_.pieceOutput;
+    b.piece = setup_.piece;
     b.authorDvd = [this](const std::string& tempFolder) {
         AuthoringContext a = Authoring(tempFolder);
         return AuthorDvdImage(a);

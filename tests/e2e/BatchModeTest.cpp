@@ -693,6 +693,27 @@ TEST_F(BatchModeTest, ADiscImageFromPiecesMadeAtOnceIsTheImageOfOneAtATime) {
     }
 }
 
+// The joiner edition's pieces convert at once and are joined in list order: the very file one
+// at a time gives.
+TEST_F(BatchModeTest, AJoinOfPiecesMadeAtOnceIsTheJoinOfOneAtATime) {
+    MakeJoinerEdition();
+    const TempDir one;
+    for (const auto& [jobs, folder] : {std::pair{"1", one.path()}, std::pair{"3", out.path()}}) {
+        ASSERT_EQ(Run({"--batch", "--jobs", jobs, "--profile", "generic-mp4h264", "--output",
+                       folder, Clip("b.avi"), Clip("long.avi"), Clip("a.avi")}),
+                  0)
+            << jobs << "\n"
+            << Err();
+        EXPECT_EQ(Err(), "Mission accomplished!\n") << jobs;
+        EXPECT_NE(Out().find(Clip("a.avi") + ": OK\n"), std::string::npos) << Out();
+    }
+    const std::string joined = ReadFile(out / "b.mp4");
+    EXPECT_FALSE(joined.empty());
+    EXPECT_TRUE(joined == ReadFile(one / "b.mp4"));
+    EXPECT_NEAR(Probe(out / "b.mp4").duration, 44.0, 0.5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+}
+
 // Ctrl+C while a disc's pieces convert at once: nothing is authored and nothing stays, neither
 // pieces nor the temp folder.
 TEST_F(BatchModeTest, CtrlCAmongADiscsPiecesLeavesNothingBehind) {
