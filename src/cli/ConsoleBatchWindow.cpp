@@ -69,7 +69,7 @@ int ConsoleBatchWindow::ValidateDiscLabel() {
     }
 }
 
-int ConsoleBatchWindow::PrepareOutputAndTemp(std::string& tempFolder) {
+int ConsoleBatchWindow::PrepareOutputAndTemp(std::string& tempFolder, FolderLock& tempLock) {
     const ProfileRecord* p = globals_.profiles.at(globals_.settings.OutputFormat);
     if (p == nullptr) {
         return 0;
@@ -84,7 +84,7 @@ int ConsoleBatchWindow::PrepareOutputAndTemp(std::string& tempFolder) {
     const DiscCapacity capacity = DiscCapacityFor(p->profile_shortname, c.video_quality);
     return ::PrepareOutputAndTemp(*p, OutputFolder(), globals_.isJoinerEdition == 1,
                                   GaugeMinutes(seconds), capacity.capacity, fileSystems_, prompter_,
-                                  globals_.appTitle, tempFolder);
+                                  globals_.appTitle, tempFolder, tempLock);
 }
 
 void ConsoleBatchWindow::SetChecked(int row, bool checked) {

@@ -75,7 +75,7 @@ public:
     // The options were made this run's choices already; nothing is saved.
     void CommitPanel() override {}
     int ValidateDiscLabel() override;
-    int PrepareOutputAndTemp(std::string& tempFolder) override;
+    int PrepareOutputAndTemp(std::string& tempFolder, FolderLock& tempLock) override;
     std::string OutputFolder() override { return globals_.settings.OutputFolder; }
     int RowCount() override { return static_cast<int>(rows_.size()); }
     bool IsChecked(int row) override { return InRange(row) && rows_[Index(row)].checked; }

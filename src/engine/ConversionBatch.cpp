@@ -76,12 +76,14 @@ void ConversionBatch::RunBatch() {
         Message(kNoOutputFormatSettings);
         return;
     }
+    // A folder of an earlier batch is no longer this one's: another conversion may have it now.
+    tempFolder_.clear();
     const bool piece = !c_.piece.output.empty();
     if (piece) {
         tempFolder_ = GetFolderOfPath(c_.piece.output);
     }
     if (!CheckJoinCompatibility(*profile, w, *c_.prompter, g.appTitle) || !w.ValidateDiscLabel() ||
-        (!piece && !w.PrepareOutputAndTemp(tempFolder_))) {
+        (!piece && !w.PrepareOutputAndTemp(tempFolder_, tempLock_))) {
         return;
     }
     checkedCount_ = 0;
@@ -93,6 +95,7 @@ void ConversionBatch::RunBatch() {
         }
     }
     if (checkedCount_ == 0) {
+        RemoveTempFolder();
         Message("\n        Please add one video file at least!          \n\n");
         return;
     }
@@ -253,8 +256,7 @@ void ConversionBatch::RunBatch() {
     }
     SetBusy(false);
     const bool shutdown = g.autoShutdown == 1;
-    if (!piece && !tempFolder_.empty() && FolderExists(tempFolder_) &&
-        !DeleteFolderTree(tempFolder_) && !shutdown) {
+    if (!RemoveTempFolder() && !shutdown) {
         Message("Fail to delete temp folder:" + tempFolder_ +
                 "\nPlease delete it by yourself to try again.\n");
     }
@@ -273,6 +275,16 @@ void ConversionBatch::RunBatch() {
     if (shutdown && c_.shutdownCountdown) {
         c_.shutdownCountdown();
     }
+}
+
+bool ConversionBatch::RemoveTempFolder() {
+    if (!c_.piece.output.empty()) {
+        return true;  // the folder is the batch's whose piece this one made
+    }
+    const bool removed =
+        tempFolder_.empty() || !FolderExists(tempFolder_) || DeleteFolderTree(tempFolder_);
+    tempLock_.Release();
+    return removed;
 }
 
 int32_t ConversionBatch::JoinVideos(const ProfileRecord& profile) {

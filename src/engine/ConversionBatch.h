@@ -11,6 +11,7 @@
 #include "engine/EngineProgress.h"
 #include "engine/EngineRunner.h"
 #include "engine/SourceItem.h"
+#include "platform/FolderLock.h"
 
 // Why a row (or the step after the rows: authoring, joining) failed: the tool's one-line reason
 // and the last lines of its error output.
@@ -36,8 +37,9 @@ public:
     virtual ~BatchWindow() = default;
     virtual void CommitPanel() = 0;
     virtual int ValidateDiscLabel() = 0;
-    // 1 when the batch may start; sets the temp folder when one is used.
-    virtual int PrepareOutputAndTemp(std::string& tempFolder) = 0;
+    // 1 when the batch may start; sets the temp folder when one is used, and takes tempLock on
+    // the place it lies in, which the batch lets go once it has deleted the folder.
+    virtual int PrepareOutputAndTemp(std::string& tempFolder, FolderLock& tempLock) = 0;
     virtual std::string OutputFolder() = 0;
     virtual int RowCount() = 0;
     virtual bool IsChecked(int row) = 0;
@@ -106,6 +108,9 @@ private:
     bool RunEngine(const std::string& arguments, const std::string& output, int hotRow);
     // The joiner edition's merge of the pieces, or of the sources themselves; the block status.
     int32_t JoinVideos(const ProfileRecord& profile);
+    // Deletes the batch's temp folder, when there is one, and lets its lock go; false when the
+    // folder stays.
+    bool RemoveTempFolder();
 
     Context c_;
     bool busy_ = false;
@@ -115,6 +120,7 @@ private:
     int32_t firstCheckedWidth_ = 0;
     int32_t firstCheckedHeight_ = 0;
     std::string tempFolder_;
+    FolderLock tempLock_;  // held while tempFolder_ is this batch's
     BatchProgressState progress_;
     std::vector<BatchFailure> failures_;
 };

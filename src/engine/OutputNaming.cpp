@@ -75,6 +75,12 @@ std::string NoOtherPlaceText(const std::string& mount, int64_t required) {
            " MB.\n\nPlease make sure there is enough free space on drive " + mount + kMakeSure;
 }
 
+// The folder that holds a temp folder: the output folder, or another file system's root.
+std::string HolderOf(const std::string& tempFolder) {
+    const std::size_t slash = tempFolder.rfind('/', tempFolder.size() - 2);
+    return slash == std::string::npos ? std::string("/") : tempFolder.substr(0, slash + 1);
+}
+
 std::string TempFolderOn(const std::string& mountPoint) {
     std::string folder = mountPoint;
     if (folder.empty() || folder.back() != '/') {
@@ -89,6 +95,11 @@ std::string OutputFolderControlText(const std::string& folder) {
     return "The output folder:\n\n" + folder +
            "\n\nholds a line break, a tab or another control character, which the settings "
            "file and the disc descriptions cannot keep.\nPlease change output directory!";
+}
+
+std::string TempFolderInUseText(const std::string& tempFolder) {
+    return "Another conversion is using the temp folder:\n\n" + tempFolder +
+           "\n\nPlease wait until it has finished, or change output directory!";
 }
 
 std::string FileBaseName(const std::string& path) {
@@ -152,7 +163,7 @@ int64_t RequiredTempSpaceMB(const ProfileRecord& profile, int gaugeMinutes, int 
 int PrepareOutputAndTemp(const ProfileRecord& profile, const std::string& outputFolder,
                          bool isJoinerEdition, int gaugeMinutes, int capacityMinutes,
                          const FileSystems& fileSystems, Prompter& prompter,
-                         const std::string& title, std::string& tempFolder) {
+                         const std::string& title, std::string& tempFolder, FolderLock& tempLock) {
     if (HoldsControlCharacter(outputFolder)) {
         Say(prompter, title, OutputFolderControlText(outputFolder));
         return 0;
@@ -196,14 +207,23 @@ int PrepareOutputAndTemp(const ProfileRecord& profile, const std::string& output
         return 1;
     }
 
+    // Held before the folder is emptied: two conversions aiming at one place would otherwise
+    // empty or delete each other's pieces. A holder nobody can open cannot be held by anyone
+    // else either.
+    if (tempLock.Acquire(HolderOf(tempFolder)) == FolderLock::Result::HeldElsewhere) {
+        Say(prompter, title, TempFolderInUseText(tempFolder));
+        return 0;
+    }
     if (FolderExists(tempFolder) && !DeleteFolderTree(tempFolder)) {
         Say(prompter, title,
             "Fail to delete the temp folder:" + tempFolder +
                 "\nPlease delete it by yourself then try again.\n");
+        tempLock.Release();
         return 0;
     }
     if (!MakeFolderPath(tempFolder)) {
         Say(prompter, title, "Fail to create the temp folder:" + tempFolder + "\n");
+        tempLock.Release();
         return 0;
     }
     return 1;

@@ -5,6 +5,7 @@
 
 #include "app/Prompter.h"
 #include "platform/FileSystems.h"
+#include "platform/FolderLock.h"
 #include "profiles/ProfileRecord.h"
 
 // Names never overwrite: each is the first candidate that does not exist yet. Folders end in '/'.
@@ -43,12 +44,17 @@ int64_t RequiredTempSpaceMB(const ProfileRecord& profile, int gaugeMinutes, int 
 // settings file, nor a line break or a tab in the disc descriptions' attributes.
 std::string OutputFolderControlText(const std::string& folder);
 
+// The refusal of a temp folder that another conversion (another window, a batch run) holds.
+std::string TempFolderInUseText(const std::string& tempFolder);
+
 // Before a batch: refuses an output folder holding a control character; creates the output folder;
 // for disc images checks the free space and places the temp folder (on the output's file system, or
-// another one with room); then creates the temp folder afresh. 1 when the batch may start, 0 after
-// a message. tempFolder is set whenever one is chosen, and left alone in the converter edition with
-// an ordinary profile.
+// another one with room); takes tempLock on the folder that holds the temp folder, refusing when
+// another conversion holds it; then creates the temp folder afresh. 1 when the batch may start, 0
+// after a message. tempFolder is set whenever one is chosen, and left alone in the converter
+// edition with an ordinary profile, which needs no lock either. The caller keeps tempLock until it
+// has deleted the temp folder.
 int PrepareOutputAndTemp(const ProfileRecord& profile, const std::string& outputFolder,
                          bool isJoinerEdition, int gaugeMinutes, int capacityMinutes,
                          const FileSystems& fileSystems, Prompter& prompter,
-                         const std::string& title, std::string& tempFolder);
+                         const std::string& title, std::string& tempFolder, FolderLock& tempLock);

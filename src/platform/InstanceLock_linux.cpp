@@ -1,9 +1,7 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "ExclusiveLock.h"
 #include "InstanceLock.h"
 #include "PrivateFolders.h"
 
@@ -24,14 +22,9 @@ InstanceLock::Result InstanceLock::Acquire(std::string_view name) {
     if (fd < 0) {
         return Result::Unavailable;
     }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const bool busy = errno == EWOULDBLOCK;
+    if (const ExclusiveLock lock = LockExclusively(fd); lock != ExclusiveLock::Taken) {
         ::close(fd);
-        return busy ? Result::HeldElsewhere : Result::Unavailable;
+        return lock == ExclusiveLock::HeldElsewhere ? Result::HeldElsewhere : Result::Unavailable;
     }
     if (fd_ >= 0) {
         ::close(fd_);

@@ -84,14 +84,18 @@ int CConverterApp::Run() {
     };
     std::ostringstream failure;
     const int code = RunStartup(env, AppGlobals::Get(), failure);
-    std::cout << failure.str() << std::flush;
-    if (code != 0 && !failure.str().empty() && ShowsWindows(QGuiApplication::platformName())) {
-        // A desktop user started it from a menu: standard output goes nowhere they look.
-        const std::string& title = AppGlobals::Get().appTitle;
-        prompter.Show(failure.str(), title.empty() ? "converter" : title, Prompter::Buttons::Ok,
+    ReportStartupFailure(failure.str(), code, QGuiApplication::platformName(),
+                         AppGlobals::Get().appTitle, prompter, std::cout);
+    return code;
+}
+
+void ReportStartupFailure(const std::string& failure, int code, const QString& platformName,
+                          const std::string& appTitle, Prompter& prompter, std::ostream& out) {
+    out << failure << std::flush;
+    if (code != 0 && !failure.empty() && ShowsWindows(platformName)) {
+        prompter.Show(failure, appTitle.empty() ? "converter" : appTitle, Prompter::Buttons::Ok,
                       Prompter::Icon::Error);
     }
-    return code;
 }
 
 bool ShowsWindows(const QString& platformName) {

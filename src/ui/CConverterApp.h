@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,11 @@ private:
 // True when Qt can reach a screen, or was told to do without one (also by -platform in args).
 bool HasDisplay(const std::vector<std::string>& args);
 class QString;
+class Prompter;
 // Whether windows of that Qt platform reach a screen someone looks at.
 bool ShowsWindows(const QString& platformName);
+// Why start-up ended with that code: on standard output always, and for a failure also in a box
+// when the platform ShowsWindows, since a user who started the program from a menu looks at no
+// output.
+void ReportStartupFailure(const std::string& failure, int code, const QString& platformName,
+                          const std::string& appTitle, Prompter& prompter, std::ostream& out);

@@ -762,6 +762,20 @@ void CConverterDlg::DoConvert() {
     }
 }
 
+std::string CConverterDlg::SelectedOutput() const {
+    const std::vector<int> selected = SelectedRows();
+    if (selected.size() != 1 || rows_->Status(selected.front()) != "OK") {
+        return {};
+    }
+    return rows_->Output(selected.front());
+}
+
+void CConverterDlg::DoPlayOutput() {
+    if (const std::string output = SelectedOutput(); !output.empty()) {
+        openUrl_(QUrl::fromLocalFile(Local(output)).toString());
+    }
+}
+
 void CConverterDlg::OnShowLog() {
     std::vector<CFailureLogDlg::Entry> entries;
     auto lines = [](const std::vector<std::string>& from) {
@@ -803,14 +817,14 @@ int CConverterDlg::ValidateDiscLabel() {
     return panel_->ValidateDiscLabel();
 }
 
-int CConverterDlg::PrepareOutputAndTemp(std::string& tempFolder) {
+int CConverterDlg::PrepareOutputAndTemp(std::string& tempFolder, FolderLock& tempLock) {
     const ProfileRecord* p = panel_->SelectedProfile();
     if (p == nullptr) {
         return 0;
     }
     return ::PrepareOutputAndTemp(*p, OutputFolder(), globals_.isJoinerEdition == 1,
                                   gauge_->GetPos(), capacity_.capacity, SystemFileSystems(),
-                                  prompter_, globals_.appTitle, tempFolder);
+                                  prompter_, globals_.appTitle, tempFolder, tempLock);
 }
 
 std::string CConverterDlg::OutputFolder() {
@@ -826,7 +840,17 @@ void CConverterDlg::SetChecked(int row, bool checked) {
     rows_->SetChecked(row, checked);
 }
 void CConverterDlg::SetStatus(int row, const std::string& text) {
+    if (text == "--") {
+        // Taken anew by a batch: its earlier file is no longer its result.
+        rows_->SetOutput(row, {});
+    }
     rows_->SetStatus(row, QString::fromStdString(text));
+}
+void CConverterDlg::SetRowOutput(int row, const std::string& path) {
+    rows_->SetOutput(row, path);
+}
+void CConverterDlg::SetOutputName(int row, const std::string& path) {
+    rows_->SetOutput(row, path);
 }
 void CConverterDlg::ShowFailure(const BatchFailure& failure) {
     if (failure.row < 0) {
@@ -992,6 +1016,10 @@ QMenu* CConverterDlg::BuildContextMenu() {
         menu->addSeparator();
         menu->addAction(commands_->Find("Show Log..."));
     }
+    if (!SelectedOutput().empty()) {
+        menu->addSeparator();
+        menu->addAction(commands_->Find(kPlayOutputText));
+    }
     return menu;
 }
 
@@ -1058,6 +1086,10 @@ void CConverterDlg::MakeCommands(const std::function<QIcon(int, int)>& icon) {
          .usable = one});
     add({.text = "Check All", .whenBusy = refuses, .run = [this] { DoCheckAll(); }, .usable = any});
     add({.text = "Show Log...", .whenBusy = Busy::Runs, .run = [this] { OnShowLog(); }});
+    add({.text = kPlayOutputText,
+         .whenBusy = Busy::Runs,
+         .run = [this] { DoPlayOutput(); },
+         .usable = one});
     add({.text = "Uncheck All",
          .whenBusy = refuses,
          .run = [this] { DoUncheckAll(); },
@@ -1121,6 +1153,9 @@ void CConverterDlg::OnSubtitle() {
 }
 void CConverterDlg::OnProperties() {
     commands_->Run("Properties...");
+}
+void CConverterDlg::OnPlayOutput() {
+    commands_->Run(kPlayOutputText);
 }
 void CConverterDlg::OnAbout() {
     commands_->Run("About");

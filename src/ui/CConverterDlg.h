@@ -46,6 +46,8 @@ inline constexpr const char* kNotVideoTypeText =
     "These files are not of a video type this program takes and were not added:";
 inline constexpr const char* kNameTooLongText =
     "These names are longer than 1023 characters and were not added:";
+// The list's command that opens a converted row's file, offered once there is one.
+inline constexpr const char* kPlayOutputText = "Play Converted File";
 
 // The main window: the source list, its commands, the output folder, the progress area and the
 // disc size gauge.
@@ -115,6 +117,8 @@ public:
     void OnStopButton();
     // The tools' output for each failed row of the last batch (and its failed step).
     void OnShowLog();
+    // The selected row's converted file, in the desktop's player.
+    void OnPlayOutput();
 
     void UpdateTotals() override;
     // Scale and capacity of the gauge for a disc image profile and its quality.
@@ -150,13 +154,15 @@ protected:
 private:
     // The batch's view of the window.
     int ValidateDiscLabel() override;
-    int PrepareOutputAndTemp(std::string& tempFolder) override;
+    int PrepareOutputAndTemp(std::string& tempFolder, FolderLock& tempLock) override;
     std::string OutputFolder() override;
     int RowCount() override;
     bool IsChecked(int row) override;
     void SetChecked(int row, bool checked) override;
     void SetStatus(int row, const std::string& text) override;
     void ShowFailure(const BatchFailure& failure) override;
+    void SetRowOutput(int row, const std::string& path) override;
+    void SetOutputName(int row, const std::string& path) override;
     const SourceItem* Item(int row) override;
     void ShowBusy(bool busy) override;
     void SetHotRow(int row) override;
@@ -184,6 +190,9 @@ private:
     void DoExit();
     void DoConvert();
     void DoSettings();
+    void DoPlayOutput();
+    // The converted file of the one selected row; empty unless that row converted into one.
+    std::string SelectedOutput() const;
     void AddFromOutside(const LocalPaths& named);
     void AnnounceBatchEnd();
     bool RefuseWhenBusy();

@@ -109,6 +109,19 @@ QStringList SourceRowsModel::FailureLog(int row) const {
                                            : QStringList();
 }
 
+void SourceRowsModel::SetOutput(int row, const std::string& path) {
+    if (row < 0 || row >= list_.count()) {
+        return;
+    }
+    rows_[static_cast<std::size_t>(row)].output = path;
+    emit dataChanged(index(row, kStatus), index(row, kStatus), {Qt::ToolTipRole});
+}
+
+std::string SourceRowsModel::Output(int row) const {
+    return row >= 0 && row < list_.count() ? rows_[static_cast<std::size_t>(row)].output
+                                           : std::string();
+}
+
 void SourceRowsModel::ItemChanged(int row) {
     if (list_.at(row) != nullptr) {
         emit dataChanged(index(row, 0), index(row, kColumns - 1), {Qt::DisplayRole});
@@ -149,7 +162,13 @@ QVariant SourceRowsModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(FormatDuration(item->endTime));
         case kStatus: {
             const Row& r = rows_[static_cast<std::size_t>(index.row())];
-            return role == Qt::ToolTipRole && !r.reason.isEmpty() ? r.reason : r.status;
+            if (role == Qt::ToolTipRole && !r.reason.isEmpty()) {
+                return r.reason;
+            }
+            if (role == Qt::ToolTipRole && r.status == "OK" && !r.output.empty()) {
+                return kConvertedIntoText + QString::fromLocal8Bit(r.output.c_str());
+            }
+            return r.status;
         }
         default:
             return {};

@@ -3,9 +3,13 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 #include "sources/SourceList.h"
+
+// The Status cell's tooltip of a converted row, before the file it was converted into.
+inline constexpr const char* kConvertedIntoText = "Converted into ";
 
 // The source list's rows: item i with its row's check box and status text. Every change goes
 // through here, so rows and items never drift apart.
@@ -34,6 +38,10 @@ public:
     void SetFailure(int row, const QString& reason, const QStringList& log);
     QString FailureReason(int row) const;
     QStringList FailureLog(int row) const;
+    // The file the row is converted into, as the engine finally named it; empty when none is
+    // known. A status does not clear it: the batch tells the file before the row's result.
+    void SetOutput(int row, const std::string& path);
+    std::string Output(int row) const;
     // After a dialog changed the item's range.
     void ItemChanged(int row);
 
@@ -54,6 +62,7 @@ private:
         QString status = "--";
         QString reason;
         QStringList log;
+        std::string output;
     };
     SourceList list_;
     std::vector<Row> rows_;

@@ -134,7 +134,8 @@ TEST_F(ConsoleBatchWindowTest, TheSpaceCheckCountsTheCheckedMinutesAgainstTheDis
     fileSystems.freeMB = 13304;
     prompter.script = {Prompter::Answer::No};
     std::string temp;
-    EXPECT_EQ(window.PrepareOutputAndTemp(temp), 0);
+    FolderLock lock;
+    EXPECT_EQ(window.PrepareOutputAndTemp(temp, lock), 0);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_NE(prompter.shown[0].text.find("is 13305 MB"), std::string::npos)
         << prompter.shown[0].text;
@@ -144,7 +145,7 @@ TEST_F(ConsoleBatchWindowTest, TheSpaceCheckCountsTheCheckedMinutesAgainstTheDis
     prompter.shown.clear();
     window.SetChecked(2, false);
     fileSystems.freeMB = 8870;  // 120 minutes' need, exactly
-    EXPECT_EQ(window.PrepareOutputAndTemp(temp), 1);
+    EXPECT_EQ(window.PrepareOutputAndTemp(temp, lock), 1);
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(temp, out / "made/here/__tempFolder__/");
     EXPECT_TRUE(FolderExists(temp));

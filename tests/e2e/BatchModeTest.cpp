@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/AppNames.h"
+#include "platform/FolderLock.h"
 #include "platform/InstanceLock.h"
 #include "platform/SharedMemory.h"
 #include "support/DiscImages.h"
@@ -177,6 +178,32 @@ TEST_F(BatchModeTest, TwoClipsBecomeADvdImageWithItsChapters) {
     EXPECT_EQ(DvdTitleChapters(videoTs), (std::vector<int>{1, 1})) << Out();  // a title a clip
     EXPECT_FALSE(fs::exists(out / "__tempFolder__"));
     EXPECT_EQ(Err(), "Mission accomplished!\n");
+}
+
+// Two conversions into one folder shared its temp folder and deleted each other's pieces: while
+// another conversion holds the folder the run refuses to start and touches none of its pieces.
+TEST_F(BatchModeTest, ATempFolderInUseByAnotherConversionIsRefused) {
+    const std::vector<std::string> args = {"--batch",    "--profile=disc-dvdimg", "--output",
+                                           out.path(),   "--disc-label",          "Holiday",
+                                           Clip("a.avi")};
+    const std::string temp = out / "__tempFolder__/";
+    fs::create_directory(temp);
+    WriteFile(temp + "001.vob", "the other conversion's piece");
+    FolderLock other;
+    ASSERT_EQ(other.Acquire(out.path()), FolderLock::Result::Acquired);
+    EXPECT_EQ(Run(args), 1) << Err();
+    EXPECT_NE(Err().find("Another conversion is using the temp folder:\n\n" + temp + "\n"),
+              std::string::npos)
+        << Err();
+    EXPECT_EQ(ReadFile(temp + "001.vob"), "the other conversion's piece");
+    EXPECT_FALSE(fs::exists(out / "Holiday"));
+
+    // Once the other conversion is over, the same run goes ahead.
+    fs::remove_all(temp);
+    other.Release();
+    EXPECT_EQ(Run(args), 0) << Err();
+    EXPECT_TRUE(fs::is_directory(out / "Holiday/VIDEO_TS"));
+    EXPECT_FALSE(fs::exists(temp));
 }
 
 TEST_F(BatchModeTest, TheJoinerEditionJoinsTheClipsIntoOneFile) {

@@ -14,7 +14,7 @@ struct Rows : BatchWindow {
     std::vector<bool> checked;
     void CommitPanel() override {}
     int ValidateDiscLabel() override { return 1; }
-    int PrepareOutputAndTemp(std::string&) override { return 1; }
+    int PrepareOutputAndTemp(std::string&, FolderLock&) override { return 1; }
     std::string OutputFolder() override { return "/out/"; }
     int RowCount() override { return static_cast<int>(items.size()); }
     bool IsChecked(int row) override { return checked[static_cast<std::size_t>(row)]; }

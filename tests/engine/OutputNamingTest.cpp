@@ -174,11 +174,12 @@ protected:
     FakeFileSystems fileSystems;
     FakePrompter prompter;
     std::string tempFolder = "unchanged";
+    FolderLock tempLock;
 
     void SetUp() override { fileSystems.output = {"/media/usb", 7, 100000, true}; }
     int Prepare(const ProfileRecord& profile, bool joiner, int gauge = 90, int capacity = 120) {
         return PrepareOutputAndTemp(profile, out, joiner, gauge, capacity, fileSystems, prompter,
-                                    "Converter", tempFolder);
+                                    "Converter", tempFolder, tempLock);
     }
     void ExpectOnlyMessage(const std::string& text, Prompter::Buttons buttons) {
         ASSERT_EQ(prompter.shown.size(), 1u);
@@ -232,6 +233,8 @@ TEST_F(PrepareTest, TempFolderThatCannotBeDeleted) {
                           "__tempFolder__/\nPlease delete it by yourself then try again.\n",
                       Prompter::Buttons::Ok);
     EXPECT_EQ(ReadFile(tmp / "elsewhere/precious"), "x");
+    // A refusal after the hold was taken does not keep other conversions out.
+    EXPECT_FALSE(tempLock.held());
 }
 
 TEST_F(PrepareTest, TempFolderThatCannotBeCreated) {
@@ -242,6 +245,7 @@ TEST_F(PrepareTest, TempFolderThatCannotBeCreated) {
     ExpectOnlyMessage(
         "Fail to create the temp folder:" + tmp.path() + "notafolder/__tempFolder__/\n",
         Prompter::Buttons::Ok);
+    EXPECT_FALSE(tempLock.held());
 }
 
 TEST_F(PrepareTest, SpaceDecidesWhereTheTempFolderGoes) {
@@ -321,6 +325,59 @@ TEST_F(PrepareTest, SpaceDecidesWhereTheTempFolderGoes) {
         EXPECT_EQ(FolderExists(beside), c.where == kBeside);
         EXPECT_EQ(FolderExists(disk2), c.where == kDisk2);
         EXPECT_TRUE(FolderExists(out));
+    }
+}
+
+// Two conversions into one folder shared its temp folder: the second emptied the first one's
+// pieces, and whichever ended first deleted the folder under the other.
+TEST_F(PrepareTest, ATempFolderAnotherBatchHoldsIsRefusedAndLeftAsItIs) {
+    const std::string disk2 = tmp / "disk2/";
+    ASSERT_TRUE(MakeFolderPath(disk2));
+    const struct {
+        const char* what;
+        ProfileRecord profile;
+        bool joiner;
+        int64_t free;  // beside the output
+        std::string temp;
+    } cases[] = {
+        {"join beside the output", Profile("generic-avi", ".avi"), true, 100000,
+         out + "__tempFolder__/"},
+        {"DVD image on another disk", Profile("disc-dvdimg", ".vob"), false, 6653,
+         disk2 + "__tempFolder__/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.shown.clear();
+        fileSystems.output.freeMB = c.free;
+        fileSystems.block = {{disk2, 10, 100000, true}};
+        ASSERT_EQ(Prepare(c.profile, c.joiner), 1);
+        ASSERT_EQ(tempFolder, c.temp);
+        EXPECT_TRUE(tempLock.held());
+        WriteFile(c.temp + "001.vob", "first batch's piece");
+
+        std::string otherTemp;
+        FolderLock otherLock;
+        auto other = [&] {
+            return PrepareOutputAndTemp(c.profile, out, c.joiner, 90, 120, fileSystems, prompter,
+                                        "Converter", otherTemp, otherLock);
+        };
+        EXPECT_EQ(other(), 0);
+        ExpectOnlyMessage(TempFolderInUseText(c.temp), Prompter::Buttons::Ok);
+        EXPECT_NE(prompter.shown[0].text.find(c.temp), std::string::npos);
+        EXPECT_FALSE(otherLock.held());
+        EXPECT_EQ(ReadFile(c.temp + "001.vob"), "first batch's piece");
+
+        // Once the first batch has deleted its folder and let go, the next one may start.
+        ASSERT_TRUE(DeleteFolderTree(c.temp));
+        tempLock.Release();
+        prompter.shown.clear();
+        EXPECT_EQ(other(), 1);
+        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_EQ(otherTemp, c.temp);
+        EXPECT_TRUE(otherLock.held());
+        EXPECT_TRUE(Entries(c.temp).empty());
+        EXPECT_EQ(Prepare(c.profile, c.joiner), 0);
+        ASSERT_TRUE(DeleteFolderTree(c.temp));
     }
 }
 

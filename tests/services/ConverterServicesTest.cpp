@@ -27,7 +27,7 @@ public:
     std::string folder = "/out/put/";
     void CommitPanel() override {}
     int ValidateDiscLabel() override { return 1; }
-    int PrepareOutputAndTemp(std::string&) override { return 0; }
+    int PrepareOutputAndTemp(std::string&, FolderLock&) override { return 0; }
     std::string OutputFolder() override { return folder; }
     int RowCount() override { return 0; }
     bool IsChecked(int) override { return false; }

@@ -4,15 +4,21 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QMenu>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/AppGlobals.h"
+#include "engine/OutputNaming.h"
+#include "platform/FolderLock.h"
 #include "platform/IniFile.h"
 #include "platform/SharedMemory.h"
 #include "profiles/SettingsStore.h"
@@ -21,6 +27,7 @@
 #include "support/WhenOpen.h"
 #include "support/WindowFixture.h"
 #include "ui/CConverterDlg.h"
+#include "ui/COutputFormatPanel.h"
 #include "ui/SourceRowsModel.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +156,137 @@ private slots:
     // The temp folder is swapped for a link to the user's folder while the batch runs: it is
     // reported at the end and refused by the next batch, and the user's files stay; once the link
     // is gone the next batch runs.
+    // Another window or batch run converting into the same folder holds its temp folder: the
+    // batch says so in a box and starts nothing; once it is free the batch holds the folder
+    // itself until it has deleted it.
+    void aTempFolderInUseByAnotherConversionIsRefusedInABox() {
+        TempDir out;
+        const std::string tempFolder = out / "__tempFolder__/";
+        fs::create_directory(tempFolder);
+        WriteFile(tempFolder + "001.vob", "the other conversion's piece");
+        qputenv("FAKE_TOOL_OPTIONS", QByteArray::fromStdString("-record " + out / "runs"));
+        Open(fakeProgram.path(), out.path(), "disc-dvdimg");
+        SourceItem item;
+        item.path = media / "small.avi";
+        item.duration = item.endTime = 10;
+        dlg->rows()->Append(item);
+        FolderLock other;
+        QCOMPARE(other.Acquire(out.path()), FolderLock::Result::Acquired);
+        dlg->OnConvert();
+        QCOMPARE(w.Texts(), std::vector<std::string>{TempFolderInUseText(tempFolder)});
+        QCOMPARE(prompter.shown[0].buttons, Prompter::Buttons::Ok);
+        QCOMPARE(ReadFile(tempFolder + "001.vob"), std::string("the other conversion's piece"));
+        QVERIFY(!fs::exists(out / "runs"));
+        QCOMPARE(w.Statuses(), QStringList{"--"});
+
+        fs::remove_all(tempFolder);
+        other.Release();
+        prompter.shown.clear();
+        std::optional<FolderLock::Result> whileBusy;
+        WhileBusy([&] {
+            FolderLock probe;
+            whileBusy = probe.Acquire(out.path());
+        });
+        dlg->OnConvert();
+        QVERIFY(fs::exists(out / "runs"));
+        QCOMPARE(whileBusy, std::optional(FolderLock::Result::HeldElsewhere));
+        QVERIFY(!fs::exists(tempFolder));
+        QCOMPARE(other.Acquire(out.path()), FolderLock::Result::Acquired);
+    }
+
+    // A batch that needs no temp folder deleted the one its window's previous disc batch had
+    // used, at its end, though another conversion may have it by then.
+    void aBatchWithoutATempFolderLeavesAnotherConversionsOneAlone() {
+        TempDir out;
+        const std::string tempFolder = out / "__tempFolder__/";
+        qputenv("FAKE_TOOL_OPTIONS", "-status 1");
+        Open(fakeProgram.path(), out.path(), "disc-dvdimg");
+        SourceItem item;
+        item.path = media / "small.avi";
+        item.duration = item.endTime = 10;
+        dlg->rows()->Append(item);
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), QStringList{"Fail"});
+        QVERIFY(!fs::exists(tempFolder));
+
+        // Another window starts a disc batch into the same folder...
+        FolderLock other;
+        QCOMPARE(other.Acquire(out.path()), FolderLock::Result::Acquired);
+        fs::create_directory(tempFolder);
+        WriteFile(tempFolder + "001.vob", "the other conversion's piece");
+        // ... while this one converts into an ordinary format.
+        QComboBox* formats = dlg->panel()->formatCombo();
+        for (int i = 0; i < formats->count(); ++i) {
+            formats->setCurrentIndex(i);
+            if (dlg->panel()->SelectedProfile()->profile_shortname == "generic-mp4h264") {
+                break;
+            }
+        }
+        QCOMPARE(dlg->panel()->SelectedProfile()->profile_shortname,
+                 std::string("generic-mp4h264"));
+        qputenv("FAKE_TOOL_OPTIONS", "-status 0");
+        dlg->rows()->SetChecked(0, true);
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), QStringList{"OK"});
+        QCOMPARE(ReadFile(tempFolder + "001.vob"), std::string("the other conversion's piece"));
+    }
+
+    // The output name taken while the engine runs: the engine puts the file under the next free
+    // name and says so; the row's tooltip and its Play command name that file, not the taken one.
+    void anOutputNameTakenMeanwhileIsTheFileTheRowNamesAndPlays() {
+        TempDir out;
+        Open(program.path(), out.path());
+        QStringList opened;
+        dlg->SetUrlOpener([&](const QString& url) { opened << url; });
+        Add({"small.avi"});
+        // Once the engine writes its unfinished file, past its own check of the name.
+        auto* timer = new QTimer(dlg.get());
+        connect(timer, &QTimer::timeout, [&, timer] {
+            const std::vector<std::string> files = FolderEntries(out.path());
+            if (files.size() == 1 && files[0].rfind(".small.mp4.part-", 0) == 0) {
+                timer->stop();
+                WriteFile(out / "small.mp4", "came meanwhile");
+            }
+        });
+        timer->start(5);
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), QStringList{"OK"});
+        QCOMPARE(ReadFile(out / "small.mp4"), std::string("came meanwhile"));
+        const std::string final = out / "small_1.mp4";
+        QVERIFY(fs::file_size(final) > 1000);
+        QCOMPARE(dlg->rows()->Output(0), final);
+        const QModelIndex status = dlg->rows()->index(0, SourceRowsModel::kStatus);
+        QCOMPARE(status.data(Qt::ToolTipRole).toString(),
+                 kConvertedIntoText + QString::fromStdString(final));
+
+        dlg->sourceList()->selectRow(0);
+        QStringList entries;
+        {
+            const std::unique_ptr<QMenu> menu(dlg->BuildContextMenu());
+            for (const QAction* a : menu->actions()) {
+                entries << a->text();
+            }
+        }
+        QVERIFY2(entries.contains(kPlayOutputText), qPrintable(entries.join(", ")));
+        dlg->OnPlayOutput();
+        QCOMPARE(opened,
+                 QStringList{QUrl::fromLocalFile(QString::fromStdString(final)).toString()});
+
+        // Taken anew by a batch that does not convert it into a file of its own, the row no
+        // longer names the old one.
+        qputenv("FAKE_TOOL_OPTIONS", "-status 1");
+        QVERIFY(w.Open(fakeProgram.path(), out.path(), "disc-dvdimg"));
+        SourceItem item;
+        item.path = media / "small.avi";
+        item.duration = item.endTime = 10;
+        dlg->rows()->Append(item);
+        dlg->rows()->SetOutput(0, final);
+        dlg->rows()->SetStatus(0, "OK");
+        dlg->OnConvert();
+        QCOMPARE(w.Statuses(), QStringList{"Fail"});
+        QCOMPARE(dlg->rows()->Output(0), std::string());
+    }
+
     void aTempFolderThatCannotBeDeletedIsReportedAndNothingOfTheUsersGoes_data() {
         QTest::addColumn<bool>("link");
         QTest::newRow("replaced by a link") << true;
