@@ -100,6 +100,15 @@ protected:
     std::string Out() const { return ReadFile(temp / "stdout"); }
     std::string Err() const { return ReadFile(temp / "stderr"); }
     std::string Clip(const char* name) const { return *media / name; }
+    // Waits until a conversion shows its progress; false when none did within a minute.
+    bool WaitForConversion() const {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (Out().find("Current File Converted") == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return Out().find("Current File Converted") != std::string::npos;
+    }
 
     // What a 120-column terminal shows of a run to its end; its wait status in *status.
     std::string RunOnTerminal(const std::vector<std::string>& args, int* status) {
@@ -222,12 +231,7 @@ TEST_F(BatchModeTest, TheJoinerEditionJoinsTheClipsIntoOneFile) {
 TEST_F(BatchModeTest, CtrlCStopsTheRunAndLeavesNothingBehind) {
     const pid_t pid = Start({"--batch", "--jobs", "1", "--profile", "generic-mp4h264", "--output",
                              out.path(), Clip("long.avi"), Clip("a.avi")});
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (Out().find("Current File Converted") == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    ASSERT_TRUE(WaitForConversion()) << Err();
     ::kill(pid, SIGINT);
     const std::optional<int> code = WaitForExit(pid, 30s);
     if (!code) {
@@ -246,12 +250,7 @@ TEST_F(BatchModeTest, CtrlCStopsTheRunAndLeavesNothingBehind) {
 TEST_F(BatchModeTest, ASecondCtrlCEndsAFrozenEngineAtOnce) {
     const pid_t pid = Start(
         {"--batch", "--profile", "generic-mp4h264", "--output", out.path(), Clip("long.avi")});
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (Out().find("Current File Converted") == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    ASSERT_TRUE(WaitForConversion()) << Err();
     std::vector<int> frozen = ProcessesMentioning(program / "rav");
     for (const int encoder : ProcessesMentioning(out.path())) {
         if (encoder != pid) {  // the converter names the folder too
@@ -289,12 +288,7 @@ TEST_F(BatchModeTest, ASecondCtrlCEndsAFrozenEngineAtOnce) {
 TEST_F(BatchModeTest, AKilledProgramLeavesNoEngineWorkingOn) {
     const pid_t pid = Start(
         {"--batch", "--profile", "generic-mp4h264", "--output", out.path(), Clip("long.avi")});
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (Out().find("Current File Converted") == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    ASSERT_TRUE(WaitForConversion()) << Err();
     ::kill(pid, SIGKILL);
     WaitForExit(pid, 10s);
     const auto gone = std::chrono::steady_clock::now() + 10s;
@@ -749,12 +743,7 @@ TEST_F(BatchModeTest, CtrlCAmongADiscsPiecesLeavesNothingBehind) {
     const pid_t pid =
         Start({"--batch", "--jobs", "2", "--profile", "disc-dvdimg", "--disc-label", "Stopped",
                "--output", out.path(), Clip("long.avi"), more / "long2.avi"});
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (Out().find("Current File Converted") == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    ASSERT_TRUE(WaitForConversion()) << Err();
     ::kill(pid, SIGINT);
     const std::optional<int> code = WaitForExit(pid, 30s);
     if (!code) {
@@ -785,12 +774,7 @@ TEST_F(BatchModeTest, AStopEndsEveryRunAtOnceAndLeavesNothingBehind) {
         const pid_t pid =
             Start({"--batch", "--jobs", "3", "--profile", "generic-mp4h264", "--output", out.path(),
                    longs[0], longs[1], longs[2], Clip("a.avi")});
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (Out().find("Current File Converted") == std::string::npos &&
-               std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(20ms);
-        }
-        ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+        ASSERT_TRUE(WaitForConversion()) << Err();
         std::this_thread::sleep_for(300ms);  // every run under way
         ::kill(pid, signal);
         const std::optional<int> code = WaitForExit(pid, 30s);
