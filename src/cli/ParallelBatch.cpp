@@ -305,6 +305,9 @@ void Coordinator::Finish() {
 }
 
 std::unique_ptr<WorkerLauncher> MakeLauncher(const ParallelBatch::Setup& s, std::string* error) {
+    if (s.makeLauncher) {
+        return s.makeLauncher(error);
+    }
     if (s.options->slurm) {
         return MakeSlurmLauncher(*s.options, s.globals->settings.OutputFolder, error);
     }

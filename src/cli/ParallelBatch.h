@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,6 +30,8 @@ public:
         ConsoleStyle style;
         int jobs = 1;
         std::string subtitleFile;  // absolute; empty: none
+        // What runs the workers; empty: this machine's, or Slurm's with --slurm.
+        std::function<std::unique_ptr<WorkerLauncher>(std::string* error)> makeLauncher;
     };
 
     explicit ParallelBatch(Setup setup) : s_(std::move(setup)) {}
