@@ -450,6 +450,8 @@ void SlurmLauncher::StopAll(bool atOnce) {
         return;
     }
     if (interruptedAt_) {
+        // A second Ctrl+C, which each worker takes as its own second one.
+        Cancel({"--signal=INT", "--full"});
         return;
     }
     interruptedAt_ = Clock::now();

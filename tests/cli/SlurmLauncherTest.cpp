@@ -170,8 +170,8 @@ TEST_F(SlurmLauncherTest, ABatchLargerThanTheClustersArraysGoesAsSeveral) {
     EXPECT_FALSE(fs::exists(job));
 }
 
-// Ctrl+C cancels what waits and interrupts what runs; a second one, or a launcher dropped
-// halfway, cancels the job outright.
+// Ctrl+C cancels what waits and interrupts what runs, a second one interrupts again, and a stop
+// at once, or a launcher dropped halfway, cancels the job outright.
 TEST_F(SlurmLauncherTest, StopsCancelTheJob) {
     {
         const std::unique_ptr<WorkerLauncher> launcher =
@@ -179,10 +179,10 @@ TEST_F(SlurmLauncherTest, StopsCancelTheJob) {
         ASSERT_TRUE(launcher);
         launcher->StopAll(false);
         EXPECT_EQ(ReadFile(bin + "scancel.log"), "--state=PENDING 42\n--signal=INT --full 42\n");
-        launcher->StopAll(false);  // once is enough
+        launcher->StopAll(false);  // the workers' second Ctrl+C
         launcher->StopAll(true);
         EXPECT_EQ(ReadFile(bin + "scancel.log"),
-                  "--state=PENDING 42\n--signal=INT --full 42\n42\n");
+                  "--state=PENDING 42\n--signal=INT --full 42\n--signal=INT --full 42\n42\n");
     }
     fs::remove(bin + "scancel.log");
     {
