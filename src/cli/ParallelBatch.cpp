@@ -62,6 +62,8 @@ public:
         rows_.push_back(std::move(row));
     }
     void OnLine(int index, const std::string& line);
+    // A worker's warning, printed where the block stood; the block comes back below it.
+    void PrintAbove(const std::string& text);
     void OnEnded(int index, int exitCode, const std::string& state);
     // Follows Ctrl+C: the first asks every worker to stop, a second ends them.
     void CheckStop(WorkerLauncher& launcher);
@@ -103,8 +105,7 @@ void Coordinator::OnLine(int index, const std::string& line) {
     const uint32_t now = clock_.TickMs();
     switch (m.kind) {
         case Kind::Unknown:
-            block_.Erase();
-            *s_.err << line << "\n" << std::flush;
+            PrintAbove(line + "\n");
             break;
         case Kind::Started:
             row.started = true;
@@ -132,12 +133,16 @@ void Coordinator::OnLine(int index, const std::string& line) {
             if (IsEndNotice(m.text)) {
                 row.endNotice = m.text;
             } else {
-                block_.Erase();
-                *s_.err << m.text << std::flush;
-                Redraw(true);
+                PrintAbove(m.text);
             }
             break;
     }
+}
+
+void Coordinator::PrintAbove(const std::string& text) {
+    block_.Erase();
+    *s_.err << text << std::flush;
+    Redraw(true);
 }
 
 void Coordinator::OnEnded(int index, int exitCode, const std::string& state) {
@@ -326,6 +331,7 @@ bool RunWorkers(const ParallelBatch::Setup& s, Coordinator& coordinator,
     }
     WorkerEvents events;
     events.line = [&](int index, const std::string& line) { coordinator.OnLine(index, line); };
+    events.errorLine = [&](int, const std::string& line) { coordinator.PrintAbove(line + "\n"); };
     events.ended = [&](int index, int code, const std::string& state) {
         coordinator.OnEnded(index, code, state);
     };

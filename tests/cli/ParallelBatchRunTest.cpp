@@ -16,10 +16,14 @@ class ScriptedLauncher : public WorkerLauncher {
 public:
     struct Event {
         Event(int i, std::string l) : index(i), line(std::move(l)) {}
+        // A line on the worker's error output.
+        struct ErrorOutput {};
+        Event(int i, ErrorOutput, std::string l) : index(i), line(std::move(l)), error(true) {}
         // The worker ends.
         Event(int i, int code, std::string s) : index(i), exitCode(code), state(std::move(s)) {}
         int index;
         std::string line;
+        bool error = false;
         int exitCode = 0;
         std::string state;
     };
@@ -38,6 +42,8 @@ public:
         const Event& e = script_[next_++];
         if (e.line.empty()) {
             events.ended(e.index, e.exitCode, e.state);
+        } else if (e.error) {
+            events.errorLine(e.index, e.line);
         } else {
             events.line(e.index, e.line);
         }
@@ -82,6 +88,7 @@ protected:
     std::ostringstream out, err;
     ConsolePrompter prompter{err};
     std::vector<WorkerTask> tasks;  // what the workers were given
+    bool sharedTerminal = false;    // errors go where the output goes, as on one terminal
 
     int Run(const std::vector<std::string>& paths, std::vector<ScriptedLauncher::Event> script,
             ConsoleStyle::Kind style = ConsoleStyle::Kind::Plain) {
@@ -92,7 +99,7 @@ protected:
         s.program = "/bin/converter";
         s.programName = "converter";
         s.out = &out;
-        s.err = &err;
+        s.err = sharedTerminal ? &out : &err;
         s.style.kind = style;
         s.jobs = 3;
         s.makeLauncher = [&](std::string*) {
@@ -164,6 +171,29 @@ TEST_F(ParallelBatchRunTest, LostRefusedAndUnconvertedRunsAreToldAsOneAtATimeTel
         << out.str();
     EXPECT_EQ(err.str(),
               "  the worker ended: NODE_FAIL\nUnsupported file!\n  ffmpeg failed (exit code 1)\n");
+}
+
+// A worker's warning goes where the block of running files stood, which is drawn again below it.
+TEST_F(ParallelBatchRunTest, AWorkersWarningIsPrintedAboveTheBlockOfRunningFiles) {
+    sharedTerminal = true;
+    const int code =
+        Run({"/m/a.avi", "/m/b.avi"},
+            {{0, Started()},
+             {1, Started()},
+             {1, ScriptedLauncher::Event::ErrorOutput{}, "converter: /m/b.avi: a warning"},
+             {1, Result("/m/b.avi", "OK", "/o/b.mp4")},
+             {1, 0, ""},
+             {0, Result("/m/a.avi", "OK", "/o/a.mp4")},
+             {0, 0, ""}},
+            ConsoleStyle::Kind::Terminal);
+    EXPECT_EQ(code, 0);
+    const std::string text = out.str();
+    // The block had two running files and the total: up two lines, clear, then the warning.
+    const std::size_t warning = text.find("\x1b[2A\r\x1b[Jconverter: /m/b.avi: a warning\n");
+    ASSERT_NE(warning, std::string::npos) << text;
+    const std::size_t redrawn = text.find("a.avi", warning);
+    EXPECT_LT(redrawn, text.find("batch: ", warning)) << text;
+    EXPECT_LT(text.find("batch: ", warning), text.find("/m/a.avi: OK")) << text;
 }
 
 // Scripts read the final name in the result, and nothing but JSON.

@@ -73,6 +73,7 @@ protected:
     bool PollUntil(WorkerLauncher& launcher, const std::function<bool()>& until) {
         const WorkerEvents events{
             [this](int i, const std::string& line) { lines[i].push_back(line); },
+            {},
             [this](int i, int code, const std::string& state) {
                 EXPECT_EQ(ends.count(i), 0U) << "ended twice: " << i;
                 ends[i] = {code, state};

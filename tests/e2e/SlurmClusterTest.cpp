@@ -89,6 +89,7 @@ protected:
     }
     WorkerEvents Events() {
         return {[this](int i, const std::string& line) { lines[i].push_back(line); },
+                {},
                 [this](int i, int code, const std::string& state) {
                     EXPECT_EQ(ends.count(i), 0U) << "ended twice: " << i;
                     ends[i] = {code, state};
