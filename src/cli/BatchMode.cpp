@@ -1,6 +1,7 @@
 #include "BatchMode.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "JobCount.h"
 #include "JsonReport.h"
 #include "ParallelBatch.h"
+#include "SlurmTask.h"
 #include "SourceArguments.h"
 #include "WorkerProtocol.h"
 #include "app/AppNames.h"
@@ -38,8 +40,8 @@
 namespace {
 
 constexpr int kOnTheCluster = 0;
-constexpr const char* kOneAtATimeNote =
-    "disc images and joins convert one file at a time (as with --jobs 1)";
+constexpr const char* kPiecesOnThisMachineNote =
+    "disc images and joins are not sent to Slurm; this one converts here one file at a time";
 
 // Empty, with the reason in *error, when the path cannot be made absolute (no current folder).
 std::string Absolute(const std::string& path, std::string* error) {
@@ -292,11 +294,10 @@ int BatchRun::Jobs(const AppGlobals& g, int sources) {
     if (p == nullptr) {
         return 1;  // the batch says what is wrong
     }
-    // A disc or a join is authored from all its pieces in one temp folder.
-    if (IsDiscImageProfile(p->profile_shortname) || edition_.joiner) {
-        if (o_.jobs > 1 || o_.slurm) {
-            err_ << programName_ << ": " << kOneAtATimeNote << "\n";
-        }
+    // The pieces of a disc or a join wait in a temp folder that need not be on a folder the
+    // cluster shares.
+    if (o_.slurm && (edition_.joiner || IsDiscImageProfile(p->profile_shortname))) {
+        err_ << programName_ << ": " << kPiecesOnThisMachineNote << "\n";
         return 1;
     }
     if (o_.slurm) {
@@ -325,19 +326,26 @@ int BatchRun::Run(AppGlobals& g) {
         err_ << programName_ << ": no source files given (--files-from read none)\n";
         return kBatchUsage;
     }
-    if (const int jobs = Jobs(g, static_cast<int>(given.size())); jobs != 1) {
-        ParallelBatch::Setup setup;
-        setup.options = &o_;
-        setup.globals = &g;
-        setup.prompter = &prompter_;
-        setup.program = GetProgramPath();
-        setup.programName = programName_;
-        setup.out = &out_;
-        setup.err = &err_;
-        setup.style = style_;
-        setup.jobs = jobs;
-        setup.subtitleFile = sources.subtitleFile;
-        return ParallelBatch(std::move(setup)).Run(given);
+    const int jobs = Jobs(g, static_cast<int>(given.size()));
+    ParallelBatch::Setup parallelSetup;
+    parallelSetup.options = &o_;
+    parallelSetup.globals = &g;
+    parallelSetup.prompter = &prompter_;
+    parallelSetup.program = GetProgramPath();
+    parallelSetup.programName = programName_;
+    parallelSetup.out = &out_;
+    parallelSetup.err = &err_;
+    parallelSetup.style = style_;
+    parallelSetup.jobs = jobs;
+    parallelSetup.subtitleFile = sources.subtitleFile;
+    ParallelBatch parallel(std::move(parallelSetup));
+    const ProfileRecord* profile = g.profiles.at(g.settings.OutputFormat);
+    // A disc image's or a join's pieces convert at once, then the image is authored, or the
+    // pieces joined, here.
+    const bool pieces = jobs > 1 && profile != nullptr &&
+                        (edition_.joiner || IsDiscImageProfile(profile->profile_shortname));
+    if (jobs != 1 && !pieces) {
+        return parallel.Run(given);
     }
     // A block and a port of this run's own, so that the window (or another batch) can run
     // beside it. MakeBlockName writes upper-case digits after '%', so no name meets this one.
@@ -367,11 +375,24 @@ int BatchRun::Run(AppGlobals& g) {
     setup.programName = programName_;
     setup.block = block;
     setup.notifyWindow = notifyWindow;
+    setup.piece.output = o_.piece.value_or("");
+    setup.piece.firstSource = o_.joinFirst.value_or("");
+    if (o_.joinSize) {
+        const std::size_t x = o_.joinSize->find('x');
+        setup.piece.firstWidth = std::atoi(o_.joinSize->substr(0, x).c_str());
+        setup.piece.firstHeight =
+            x == std::string::npos ? 0 : std::atoi(o_.joinSize->substr(x + 1).c_str());
+    }
     ServiceAdapters a;
     a.prompter = &prompter_;
     a.pump = &pump;
     a.window = &window;
     a.clock = &clock;
+    if (pieces) {
+        a.convertPieces = [&](const std::vector<BatchPiece>& list) {
+            return parallel.ConvertPieces(window, list);
+        };
+    }
     std::string notAdded;  // why the source just probed was not added, when it was not
     a.appendSource = [&](const SourceItem& found) {
         SourceItem item = found;
@@ -489,6 +510,9 @@ int RunParsed(const BatchParse& parsed, const std::string& programFolder,
 int RunConsoleCommand(const std::vector<std::string>& args, const std::string& programFolder,
                       const std::string& programName, std::ostream& out, std::ostream& err) {
     try {
+        if (SlurmTask::IsTaskCommand(args)) {
+            return SlurmTask::Run(args, programFolder, programName, out, err);
+        }
         return RunParsed(ParseCommandLine(args), programFolder, programName, out, err);
     } catch (const std::exception& e) {
         // A file system or stream failure nobody foresaw ends the run with its message.

@@ -91,7 +91,7 @@ std::string ReadSlurmOption(BatchOptions& o, const std::string& value) {
     return {};
 }
 
-constexpr std::array<Option, 36> kOptions{{
+constexpr std::array<Option, 39> kOptions{{
     FlagOption("batch", 0, Flag::Batch, "convert the source files without the window", Scope::Any),
     TextOption("profile", 0, &BatchOptions::profile, "NAME",
                "output profile: its short name or full name (--list-profiles)"),
@@ -141,6 +141,9 @@ constexpr std::array<Option, 36> kOptions{{
                "an option given to sbatch as it stands (--slurm; may be repeated)"),
     // Hidden: how a coordinator starts the run of one source.
     FlagOption("worker", 0, Flag::Worker, nullptr, Scope::Batch),
+    TextOption("piece", 0, &BatchOptions::piece, "FILE", nullptr),
+    TextOption("join-first", 0, &BatchOptions::joinFirst, "FILE", nullptr),
+    TextOption("join-size", 0, &BatchOptions::joinSize, "WxH", nullptr),
     FlagOption("quiet", 'q', Flag::Quiet, "print only failures and the summary", Scope::Console),
     FlagOption("json", 0, Flag::Json,
                "print JSON: the profiles with their lists, or an object per finished file",
@@ -280,6 +283,10 @@ int ParseTimeArgument(const std::string& text) {
 }
 
 bool IsConsoleCommand(const std::vector<std::string>& args) {
+    // A node's run of one task of a cluster batch.
+    if (!args.empty() && args[0] == "--run-task") {
+        return true;
+    }
     for (const std::string& a : args) {
         if (a == "--") {
             return false;
@@ -413,6 +420,9 @@ BatchParse ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (o.nulSeparated && !o.filesFrom) {
             return fail("--null needs --files-from");
+        }
+        if ((o.piece || o.joinFirst || o.joinSize) && !o.worker) {
+            return fail("--piece, --join-first and --join-size are a worker's (--worker)");
         }
         if (o.slurm && jobsGiven) {
             return fail("--jobs is for a batch on this machine, not for --slurm");

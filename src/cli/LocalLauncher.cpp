@@ -1,6 +1,8 @@
 #include "LocalLauncher.h"
 
 #include <algorithm>
+#include <functional>
+#include <iostream>
 
 namespace {
 
@@ -11,6 +13,24 @@ constexpr int kCollectSliceMs = 20;
 
 std::string StateOf(int exitCode) {
     return exitCode > kHighestOwnCode ? "ended by signal " + std::to_string(exitCode - 128) : "";
+}
+
+using Tell = std::function<void(const std::string& line)>;
+
+// Tells the complete lines the pipe holds now; true once it is over, its unfinished rest told
+// too. Once its writer has ended, what it wrote is all in the pipe: a tool of its that still
+// holds the pipe must not keep the worker's end from being told.
+bool DrainPipe(int fd, std::string& pending, bool writerEnded, const Tell& tell) {
+    const bool open = ReadAvailable(fd, &pending);
+    HandOverLines(pending, [&](std::string_view line) { tell(std::string(line)); });
+    if (open && !writerEnded) {
+        return false;
+    }
+    if (!pending.empty()) {
+        tell(pending);
+    }
+    pending.clear();
+    return true;
 }
 
 }  // namespace
@@ -42,7 +62,7 @@ void LocalLauncher::StartWaiting() {
         SpawnOptions options;
         options.in = SpawnOptions::kNull;
         options.out = SpawnOptions::kPipe;
-        options.err = SpawnOptions::kInherit;
+        options.err = SpawnOptions::kPipe;
         options.group = SpawnOptions::kNewGroup;
         options.onParentDeath = ParentDeath::Stop;
         options.killOnDestroy = true;
@@ -52,29 +72,30 @@ void LocalLauncher::StartWaiting() {
             unstarted_.emplace_back(task.index, error);
             continue;
         }
-        running_.push_back({task.index, std::move(child), "", false});
+        running_.push_back({task.index, std::move(child), {}, {}});
     }
 }
 
 void LocalLauncher::Drain(Worker& w, const WorkerEvents& events, bool ended) {
-    if (w.outputOver) {
-        return;
-    }
-    const bool open = ReadAvailable(w.child->outFd(), &w.pending);
-    HandOverLines(w.pending, [&](std::string_view line) {
+    const Tell toOut = [&](const std::string& line) {
         if (events.line) {
-            events.line(w.index, std::string(line));
+            events.line(w.index, line);
         }
-    });
-    // Once the worker has ended, what it wrote is all in the pipe: a tool of its that still
-    // holds the pipe must not keep its end from being told.
-    if (!open || ended) {
-        w.outputOver = true;
+    };
+    const Tell toErr = [&](const std::string& line) {
+        if (events.errorLine) {
+            events.errorLine(w.index, line);
+        } else {
+            std::cerr << line << '\n' << std::flush;
+        }
+    };
+    if (!w.out.over && DrainPipe(w.child->outFd(), w.out.pending, ended, toOut)) {
+        w.out.over = true;
         w.child->CloseOut();
-        if (!w.pending.empty() && events.line) {
-            events.line(w.index, w.pending);
-        }
-        w.pending.clear();
+    }
+    if (!w.err.over && DrainPipe(w.child->errFd(), w.err.pending, ended, toErr)) {
+        w.err.over = true;
+        w.child->CloseErr();
     }
 }
 
@@ -94,8 +115,11 @@ bool LocalLauncher::Poll(int timeoutMs, const WorkerEvents& events) {
     std::vector<int> fds;
     bool collecting = false;
     for (const Worker& w : running_) {
-        if (!w.outputOver) {
+        if (!w.out.over) {
             fds.push_back(w.child->outFd());
+        }
+        if (!w.err.over) {
+            fds.push_back(w.child->errFd());
         }
         if (w.child->exitFd() >= 0) {
             fds.push_back(w.child->exitFd());
@@ -107,10 +131,10 @@ bool LocalLauncher::Poll(int timeoutMs, const WorkerEvents& events) {
     for (Worker& w : running_) {
         Drain(w, events, w.child->Reap());
     }
-    // A worker is over once its output is over and it has ended, in that order, so that every
-    // line it wrote is told before its end.
+    // A worker is over once both its pipes are over and it has ended, in that order, so that
+    // every line it wrote is told before its end.
     for (auto it = running_.begin(); it != running_.end();) {
-        if (!it->outputOver || !it->child->Reap()) {
+        if (!it->out.over || !it->err.over || !it->child->Reap()) {
             ++it;
             continue;
         }

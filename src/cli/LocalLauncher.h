@@ -10,9 +10,10 @@
 #include "platform/Process.h"
 
 // The workers as children of this process, up to a number at once in list order. Each reads
-// nothing, writes its machine lines to a pipe and its other words to this process's error output,
-// leads a group of its own (the terminal's Ctrl+C reaches the coordinator alone, which passes it
-// on) and is told to stop when this process dies.
+// nothing, writes its machine lines to one pipe and its other words to another (told as error
+// lines, or put on this process's error output when nobody follows them), leads a group of its own
+// (the terminal's Ctrl+C reaches the coordinator alone, which passes it on) and is told to stop
+// when this process dies.
 class LocalLauncher : public WorkerLauncher {
 public:
     explicit LocalLauncher(int jobs) : jobs_(jobs < 1 ? 1 : jobs) {}
@@ -27,15 +28,19 @@ public:
     int running() const { return static_cast<int>(running_.size()); }
 
 private:
+    // One of a worker's pipes as it is read.
+    struct Stream {
+        std::string pending;  // what came after the last complete line
+        bool over = false;
+    };
     struct Worker {
         int index = 0;
         std::unique_ptr<ChildProcess> child;
-        std::string pending;  // output after the last complete line
-        bool outputOver = false;
+        Stream out, err;
     };
 
     void StartWaiting();
-    // Tells the lines the worker wrote; its output is over at its end or once it has ended.
+    // Tells the lines the worker wrote; each stream is over at its end or once it has ended.
     void Drain(Worker& w, const WorkerEvents& events, bool ended);
 
     int jobs_;

@@ -50,8 +50,11 @@ struct WorkerRow {
 // The state of one run of the coordinator.
 class Coordinator {
 public:
-    Coordinator(const ParallelBatch::Setup& s, ConsoleBatchWindow& window, TickClock& clock)
-        : s_(s), window_(window), clock_(clock), block_(*s.out) {}
+    // A coordinator that tells the batch's end itself, or leaves it to the batch whose pieces
+    // it makes.
+    Coordinator(const ParallelBatch::Setup& s, ConsoleBatchWindow& window, TickClock& clock,
+                bool tellsEnd)
+        : s_(s), window_(window), clock_(clock), block_(*s.out), tellsEnd_(tellsEnd) {}
 
     void Add(int windowRow) {
         WorkerRow row;
@@ -59,6 +62,8 @@ public:
         rows_.push_back(std::move(row));
     }
     void OnLine(int index, const std::string& line);
+    // A worker's warning, printed where the block stood; the block comes back below it.
+    void PrintAbove(const std::string& text);
     void OnEnded(int index, int exitCode, const std::string& state);
     // Follows Ctrl+C: the first asks every worker to stop, a second ends them.
     void CheckStop(WorkerLauncher& launcher);
@@ -77,6 +82,7 @@ private:
     ConsoleBatchWindow& window_;
     TickClock& clock_;
     RunningBlock block_;
+    bool tellsEnd_;
     std::vector<WorkerRow> rows_;
     std::size_t nextToPrint_ = 0;
     int refused_ = 0;
@@ -99,8 +105,7 @@ void Coordinator::OnLine(int index, const std::string& line) {
     const uint32_t now = clock_.TickMs();
     switch (m.kind) {
         case Kind::Unknown:
-            block_.Erase();
-            *s_.err << line << "\n" << std::flush;
+            PrintAbove(line + "\n");
             break;
         case Kind::Started:
             row.started = true;
@@ -128,12 +133,16 @@ void Coordinator::OnLine(int index, const std::string& line) {
             if (IsEndNotice(m.text)) {
                 row.endNotice = m.text;
             } else {
-                block_.Erase();
-                *s_.err << m.text << std::flush;
-                Redraw(true);
+                PrintAbove(m.text);
             }
             break;
     }
+}
+
+void Coordinator::PrintAbove(const std::string& text) {
+    block_.Erase();
+    *s_.err << text << std::flush;
+    Redraw(true);
 }
 
 void Coordinator::OnEnded(int index, int exitCode, const std::string& state) {
@@ -281,7 +290,9 @@ void Coordinator::Finish() {
     }
     Flush();
     block_.Erase();
-    window_.ShowBusy(false);
+    if (!tellsEnd_) {
+        return;
+    }
     // The end of the batch is told once: a stop if any run was stopped, else the last run's.
     std::string notice;
     for (const WorkerRow& row : rows_) {
@@ -298,12 +309,48 @@ void Coordinator::Finish() {
     }
 }
 
+std::unique_ptr<WorkerLauncher> MakeLauncher(const ParallelBatch::Setup& s, std::string* error) {
+    if (s.makeLauncher) {
+        return s.makeLauncher(error);
+    }
+    if (s.options->slurm) {
+        return MakeSlurmLauncher(*s.options, s.globals->settings.OutputFolder, error);
+    }
+    return std::make_unique<LocalLauncher>(s.jobs);
+}
+
+// Runs the tasks to their end, the coordinator told of everything; false after a message when
+// they cannot start.
+bool RunWorkers(const ParallelBatch::Setup& s, Coordinator& coordinator,
+                std::vector<WorkerTask> tasks) {
+    std::string error;
+    std::unique_ptr<WorkerLauncher> launcher = MakeLauncher(s, &error);
+    if (!launcher || !launcher->Start(s.program, std::move(tasks), &error)) {
+        *s.err << s.programName << ": " << error << "\n" << std::flush;
+        return false;
+    }
+    WorkerEvents events;
+    events.line = [&](int index, const std::string& line) { coordinator.OnLine(index, line); };
+    events.errorLine = [&](int, const std::string& line) { coordinator.PrintAbove(line + "\n"); };
+    events.ended = [&](int index, int code, const std::string& state) {
+        coordinator.OnEnded(index, code, state);
+    };
+    coordinator.Redraw(true);
+    do {
+        coordinator.CheckStop(*launcher);
+        coordinator.Redraw(false);
+    } while (launcher->Poll(kPollMs, events));
+    coordinator.Finish();
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> ParallelBatch::WorkerArguments(const BatchOptions& options,
                                                         const std::string& outputFolder,
                                                         const std::string& subtitleFile,
-                                                        const std::string& source) {
+                                                        const std::string& source,
+                                                        const BatchPiece& piece) {
     BatchOptions w = options;
     // The sources are read once, by the coordinator; how it prints is its own.
     w.files.clear();
@@ -323,16 +370,41 @@ std::vector<std::string> ParallelBatch::WorkerArguments(const BatchOptions& opti
     if (!subtitleFile.empty()) {
         w.subtitleFile = subtitleFile;
     }
+    if (!piece.output.empty()) {
+        w.piece = piece.output;
+    }
+    if (!piece.firstSource.empty()) {
+        w.joinFirst = piece.firstSource;
+        w.joinSize = std::to_string(piece.firstWidth) + "x" + std::to_string(piece.firstHeight);
+    }
     std::vector<std::string> args = OptionArguments(w);
     args.insert(args.end(), {"--", source});
     return args;
 }
 
-std::unique_ptr<WorkerLauncher> ParallelBatch::MakeLauncher(std::string* error) {
-    if (s_.options->slurm) {
-        return MakeSlurmLauncher(*s_.options, s_.globals->settings.OutputFolder, error);
+int32_t ParallelBatch::ConvertPieces(ConsoleBatchWindow& window,
+                                     const std::vector<BatchPiece>& pieces) {
+    SteadyTickClock clock;
+    Coordinator coordinator(s_, window, clock, false);
+    std::vector<WorkerTask> tasks;
+    for (const BatchPiece& piece : pieces) {
+        const int index = static_cast<int>(tasks.size());
+        coordinator.Add(piece.row);
+        tasks.push_back({index, WorkerArguments(*s_.options, s_.globals->settings.OutputFolder,
+                                                s_.subtitleFile, piece.source, piece)});
     }
-    return std::make_unique<LocalLauncher>(s_.jobs);
+    if (!RunWorkers(s_, coordinator, std::move(tasks))) {
+        return EngineBlock::kStatusFailed;
+    }
+    if (coordinator.stopped() || StopRequested()) {
+        return EngineBlock::kStatusStopped;
+    }
+    for (const BatchPiece& piece : pieces) {
+        if (window.rows()[static_cast<std::size_t>(piece.row)].status != "OK") {
+            return EngineBlock::kStatusFailed;
+        }
+    }
+    return EngineBlock::kStatusOk;
 }
 
 int ParallelBatch::Run(const std::vector<SourceArguments::Source>& sources) {
@@ -341,7 +413,7 @@ int ParallelBatch::Run(const std::vector<SourceArguments::Source>& sources) {
     const SystemFileSystems fileSystems;
     SteadyTickClock clock;
     ConsoleBatchWindow window(g, *s_.prompter, *s_.out, fileSystems, s_.style, &clock, &err);
-    Coordinator coordinator(s_, window, clock);
+    Coordinator coordinator(s_, window, clock, true);
     std::vector<WorkerTask> tasks;
     int refused = 0;
     for (const SourceArguments::Source& source : sources) {
@@ -363,24 +435,12 @@ int ParallelBatch::Run(const std::vector<SourceArguments::Source>& sources) {
         window.ShowSummary(refused, StopRequested());
         return StopRequested() ? kBatchStopped : kBatchFailed;
     }
-    std::string error;
-    std::unique_ptr<WorkerLauncher> launcher = MakeLauncher(&error);
-    if (!launcher || !launcher->Start(s_.program, std::move(tasks), &error)) {
-        err << s_.programName << ": " << error << "\n" << std::flush;
+    window.ShowBusy(true);
+    const bool ran = RunWorkers(s_, coordinator, std::move(tasks));
+    window.ShowBusy(false);
+    if (!ran) {
         return kBatchFailed;
     }
-    window.ShowBusy(true);
-    WorkerEvents events;
-    events.line = [&](int index, const std::string& line) { coordinator.OnLine(index, line); };
-    events.ended = [&](int index, int code, const std::string& state) {
-        coordinator.OnEnded(index, code, state);
-    };
-    coordinator.Redraw(true);
-    do {
-        coordinator.CheckStop(*launcher);
-        coordinator.Redraw(false);
-    } while (launcher->Poll(kPollMs, events));
-    coordinator.Finish();
     refused += coordinator.refused();
     const bool stopped = coordinator.stopped() || StopRequested();
     window.ShowSummary(refused, stopped);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "SourceArguments.h"
 #include "WorkerLauncher.h"
 #include "app/AppGlobals.h"
+#include "engine/ConversionBatch.h"
 
 // A batch of many conversions at once: a worker (a run of this program for one source) per file,
 // on this machine or a cluster, whose machine lines become the same result lines, summary and
@@ -28,22 +30,28 @@ public:
         ConsoleStyle style;
         int jobs = 1;
         std::string subtitleFile;  // absolute; empty: none
+        // What runs the workers; empty: this machine's, or Slurm's with --slurm.
+        std::function<std::unique_ptr<WorkerLauncher>(std::string* error)> makeLauncher;
     };
 
     explicit ParallelBatch(Setup setup) : s_(std::move(setup)) {}
 
     // The batch mode's exit code.
     int Run(const std::vector<SourceArguments::Source>& sources);
+    // A disc image's or a join's pieces, each by a worker into its file of the batch's temp
+    // folder, their results shown in the batch's window; the block status the batch's own loop
+    // would leave.
+    int32_t ConvertPieces(ConsoleBatchWindow& window, const std::vector<BatchPiece>& pieces);
 
     // What a worker is given: the user's choices with the folder and subtitle made absolute,
-    // "--worker", then "--" and its source.
+    // "--worker" (with "--piece", and a join's first source, when it makes one), then "--" and
+    // its source.
     static std::vector<std::string> WorkerArguments(const BatchOptions& options,
                                                     const std::string& outputFolder,
                                                     const std::string& subtitleFile,
-                                                    const std::string& source);
+                                                    const std::string& source,
+                                                    const BatchPiece& piece = {});
 
 private:
-    std::unique_ptr<WorkerLauncher> MakeLauncher(std::string* error);
-
     Setup s_;
 };

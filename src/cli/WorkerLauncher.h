@@ -15,6 +15,9 @@ struct WorkerTask {
 struct WorkerEvents {
     // A line the worker printed on its standard output, without its line break.
     std::function<void(int index, const std::string& line)> line;
+    // A line it wrote on its standard error (a warning), without its line break; the coordinator
+    // prints it above its display, which words written straight to the terminal would break.
+    std::function<void(int index, const std::string& line)> errorLine;
     // The worker ended: exitCode as the batch mode's (0, 1, 2, 130), or -1 when it never ran or
     // was lost, with state saying why ("CANCELLED", "NODE_FAIL", "killed by SIGKILL"...).
     std::function<void(int index, int exitCode, const std::string& state)> ended;

@@ -78,8 +78,12 @@ void ConversionBatch::RunBatch() {
     }
     // A folder of an earlier batch is no longer this one's: another conversion may have it now.
     tempFolder_.clear();
+    const bool piece = !c_.piece.output.empty();
+    if (piece) {
+        tempFolder_ = GetFolderOfPath(c_.piece.output);
+    }
     if (!CheckJoinCompatibility(*profile, w, *c_.prompter, g.appTitle) || !w.ValidateDiscLabel() ||
-        !w.PrepareOutputAndTemp(tempFolder_, tempLock_)) {
+        (!piece && !w.PrepareOutputAndTemp(tempFolder_, tempLock_))) {
         return;
     }
     checkedCount_ = 0;
@@ -118,11 +122,40 @@ void ConversionBatch::RunBatch() {
                 first = false;
             }
         }
+        if (piece) {
+            // One piece of a join: made as the whole batch makes it, and never left unconverted.
+            firstCheckedPath_ = c_.piece.firstSource;
+            firstCheckedWidth_ = c_.piece.firstWidth;
+            firstCheckedHeight_ = c_.piece.firstHeight;
+            keepFormatDirect = false;
+        }
     }
 
     SetBusy(true);
     c_.block->status = EngineBlock::kStatusFailed;
-    for (int row = 0; row < w.RowCount(); ++row) {
+    const bool joinDirect = joiner && IsKeepFormatProfile(shortname) && keepFormatDirect;
+    const bool elsewhere =
+        c_.convertPieces && !piece && !joinDirect && (joiner || IsDiscImageProfile(shortname));
+    if (elsewhere) {
+        const std::string extension =
+            joiner ? OutputExtension(*profile, firstCheckedPath_) : DiscPieceExtension(shortname);
+        std::vector<BatchPiece> pieces;
+        for (int row = 0; row < w.RowCount(); ++row) {
+            if (const SourceItem* item = w.Item(row); item != nullptr && w.IsChecked(row)) {
+                const int n = static_cast<int>(pieces.size()) + 1;
+                BatchPiece p{row, item->path, NumberedTempName(tempFolder_, n, extension),
+                             "",  0,          0};
+                if (joiner) {
+                    p.firstSource = firstCheckedPath_;
+                    p.firstWidth = firstCheckedWidth_;
+                    p.firstHeight = firstCheckedHeight_;
+                }
+                pieces.push_back(std::move(p));
+            }
+        }
+        c_.block->status = c_.convertPieces(pieces);
+    }
+    for (int row = 0; !elsewhere && row < w.RowCount(); ++row) {
         if (!w.IsChecked(row)) {
             continue;
         }
@@ -143,8 +176,9 @@ void ConversionBatch::RunBatch() {
         const std::string extension =
             OutputExtension(*profile, joiner ? firstCheckedPath_ : item.path);
         const std::string output =
-            joiner ? MakeJoinPieceName(*profile, firstCheckedPath_, tempFolder_)
-                   : MakeOutputName(*profile, item.path, w.OutputFolder(), tempFolder_);
+            piece    ? c_.piece.output
+            : joiner ? MakeJoinPieceName(*profile, firstCheckedPath_, tempFolder_)
+                     : MakeOutputName(*profile, item.path, w.OutputFolder(), tempFolder_);
         const ProfileChoice& choice = ChosenChoice(g.choices, g.settings);
         const EngineArgumentsInput in{item,
                                       *profile,
@@ -195,7 +229,7 @@ void ConversionBatch::RunBatch() {
         }
     }
 
-    if (c_.block->status == EngineBlock::kStatusOk) {
+    if (c_.block->status == EngineBlock::kStatusOk && !piece) {
         std::function<int(const std::string&)> step;
         if (IsVcdImageProfile(shortname)) {
             step = c_.authorVideoCd;
@@ -244,6 +278,9 @@ void ConversionBatch::RunBatch() {
 }
 
 bool ConversionBatch::RemoveTempFolder() {
+    if (!c_.piece.output.empty()) {
+        return true;  // the folder is the batch's whose piece this one made
+    }
     const bool removed =
         tempFolder_.empty() || !FolderExists(tempFolder_) || DeleteFolderTree(tempFolder_);
     tempLock_.Release();

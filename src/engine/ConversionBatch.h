@@ -21,6 +21,16 @@ struct BatchFailure {
     ToolReport report;
 };
 
+// A row of a disc image or a join converted outside the batch's own loop, into its numbered
+// piece; a join's pieces are all made alike from the batch's first checked source.
+struct BatchPiece {
+    int row = 0;
+    std::string source;
+    std::string output;
+    std::string firstSource;
+    int32_t firstWidth = 0, firstHeight = 0;
+};
+
 // What the batch needs of the main window: its rows, its checks and its busy look.
 class BatchWindow {
 public:
@@ -67,6 +77,15 @@ public:
         std::function<int(const std::string& tempFolder)> authorDvd;
         std::function<int(const std::string& tempFolder)> authorVideoCd;
         std::function<void()> shutdownCountdown;
+        // Converts the checked rows of a disc image or a join elsewhere, several at once, each
+        // into its piece, instead of the loop; the image is then authored, or the pieces
+        // joined, as after the loop. Returns the block status the loop would leave. Empty: the
+        // loop.
+        std::function<int32_t(const std::vector<BatchPiece>& pieces)> convertPieces;
+        // A batch that makes one piece of another's disc image or join: its one checked row goes
+        // into output, a file of that batch's temp folder, which is neither prepared nor removed
+        // here, and nothing is authored or joined after it. Empty output: a batch of its own.
+        BatchPiece piece;
     };
 
     explicit ConversionBatch(Context c) : c_(std::move(c)) {}

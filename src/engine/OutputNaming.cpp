@@ -32,7 +32,7 @@ std::string Numbered(int n, int minDigits) {
 // "<folder>001<ext>", "<folder>002<ext>", ...: the temp folder is emptied per batch.
 std::string FirstFreeTempName(const std::string& tempFolder, const std::string& extension) {
     for (int n = 1;; ++n) {
-        std::string candidate = tempFolder + Numbered(n, 3) + extension;
+        std::string candidate = NumberedTempName(tempFolder, n, extension);
         if (!FileExists(candidate)) {
             return candidate;
         }
@@ -114,6 +114,14 @@ std::string FileExtension(const std::string& path) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+std::string DiscPieceExtension(const std::string& shortname) {
+    return IsVcdImageProfile(shortname) ? ".mpg" : ".vob";
+}
+
+std::string NumberedTempName(const std::string& tempFolder, int n, const std::string& extension) {
+    return tempFolder + Numbered(n, 3) + extension;
+}
+
 std::string OutputExtension(const ProfileRecord& profile, const std::string& firstCheckedPath) {
     return IsKeepFormatProfile(profile.profile_shortname) ? FileExtension(firstCheckedPath)
                                                           : profile.file_extname;
@@ -122,11 +130,8 @@ std::string OutputExtension(const ProfileRecord& profile, const std::string& fir
 std::string MakeOutputName(const ProfileRecord& profile, const std::string& sourcePath,
                            const std::string& outputFolder, const std::string& tempFolder) {
     const std::string& shortname = profile.profile_shortname;
-    if (IsVcdImageProfile(shortname)) {
-        return FirstFreeTempName(tempFolder, ".mpg");
-    }
-    if (IsDvdImageProfile(shortname)) {
-        return FirstFreeTempName(tempFolder, ".vob");
+    if (IsDiscImageProfile(shortname)) {
+        return FirstFreeTempName(tempFolder, DiscPieceExtension(shortname));
     }
     // A keep-format profile without an extension of its own keeps each source's container.
     const bool keep =

@@ -23,6 +23,12 @@ std::string OutputExtension(const ProfileRecord& profile, const std::string& fir
 std::string MakeOutputName(const ProfileRecord& profile, const std::string& sourcePath,
                            const std::string& outputFolder, const std::string& tempFolder);
 
+// What a VCD/SVCD image's pieces end in (".mpg"), and a DVD image's (".vob").
+std::string DiscPieceExtension(const std::string& shortname);
+// The nth numbered file of a temp folder ("<folder>003<ext>"), as the pieces of a disc are named
+// in list order.
+std::string NumberedTempName(const std::string& tempFolder, int n, const std::string& extension);
+
 // Joiner edition: the next numbered piece in the temp folder, and the joined file named after
 // the first checked source.
 std::string MakeJoinPieceName(const ProfileRecord& profile, const std::string& firstCheckedPath,

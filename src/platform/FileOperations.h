@@ -46,5 +46,9 @@ std::string OpenForChildren(const std::string& path);
 // Sets an environment variable for this process and the children it starts.
 void SetEnvironmentVariable(const std::string& name, const std::string& value);
 
+// Sends this process's standard output and error (and its children's) to the end of these files,
+// made when missing; false, changing nothing, when one cannot be opened.
+bool RedirectStandardStreams(const std::string& outPath, const std::string& errPath);
+
 // Gives each closed standard stream /dev/null, so that no file opened later takes its number.
 void EnsureStandardStreams();

@@ -113,3 +113,22 @@ void EnsureStandardStreams() {
         }
     }
 }
+
+bool RedirectStandardStreams(const std::string& outPath, const std::string& errPath) {
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    const int out = ::open(outPath.c_str(), flags, 0644);
+    const int err = out < 0 ? -1 : ::open(errPath.c_str(), flags, 0644);
+    const bool ok = err >= 0;
+    if (ok) {
+        ::fflush(stdout);
+        ::fflush(stderr);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+    }
+    for (const int fd : {out, err}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    return ok;
+}

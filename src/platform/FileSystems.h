@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct MountEntry {
 
 // The table in the format of /proc/self/mounts, in its order; empty when it cannot be read.
 std::vector<MountEntry> ReadMountTable(const std::string& tablePath = "/proc/self/mounts");
+
+// The mounted file system that holds an existing path (links resolved); nothing when the table
+// cannot be read.
+std::optional<MountEntry> MountHolding(const std::string& path);
 
 // What the temp-folder placement needs to know about one mounted file system.
 struct FileSystemInfo {

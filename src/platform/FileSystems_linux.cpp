@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -60,6 +61,23 @@ bool Covers(const std::string& mountPoint, const std::string& path) {
 
 }  // namespace
 
+std::optional<MountEntry> MountHolding(const std::string& path) {
+    std::error_code ec;
+    std::string resolved = std::filesystem::canonical(path, ec).string();
+    if (ec) {
+        resolved = path;
+    }
+    // The longest mount point above the path; of equal ones the later mount hides the earlier.
+    std::optional<MountEntry> found;
+    for (const MountEntry& m : ReadMountTable()) {
+        if (Covers(m.mountPoint, resolved) &&
+            (!found || m.mountPoint.size() >= found->mountPoint.size())) {
+            found = m;
+        }
+    }
+    return found;
+}
+
 std::vector<MountEntry> ReadMountTable(const std::string& tablePath) {
     std::vector<MountEntry> table;
     std::ifstream in(tablePath);
@@ -86,20 +104,8 @@ FileSystemInfo SystemFileSystems::Holding(const std::string& path) const {
     info.freeMB = GetFreeSpaceMB(path);
     info.writable = WritableHere(path);
 
-    std::error_code ec;
-    std::string resolved = std::filesystem::canonical(path, ec).string();
-    if (ec) {
-        resolved = path;
-    }
-    // The longest mount point above the path; of equal ones the later mount hides the earlier.
-    info.mountPoint = "/";
-    std::size_t best = 0;
-    for (const MountEntry& m : ReadMountTable()) {
-        if (Covers(m.mountPoint, resolved) && m.mountPoint.size() >= best) {
-            best = m.mountPoint.size();
-            info.mountPoint = m.mountPoint;
-        }
-    }
+    const std::optional<MountEntry> mount = MountHolding(path);
+    info.mountPoint = mount ? mount->mountPoint : "/";
     return info;
 }
 

@@ -72,6 +72,9 @@ struct SpawnOptions {
     bool killOnDestroy = false;
 };
 
+// The file a bare program name runs, searched in PATH as a shell would; empty when none.
+std::string FindProgramInPath(const std::string& name);
+
 // A started child process, always without a shell: argv[0] is the program's path, or a bare name
 // looked up in PATH.
 class ChildProcess {

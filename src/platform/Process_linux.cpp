@@ -137,6 +137,12 @@ struct ChildSetup {
 
 }  // namespace
 
+std::string FindProgramInPath(const std::string& name) {
+    int error = 0;
+    return name.empty() || name.find('/') != std::string::npos ? std::string()
+                                                               : ProgramFile(name, &error);
+}
+
 void SignalGroup(int group, GroupSignal signal) {
     if (group > 0) {
         ::kill(-group, SignalNumber(signal));

@@ -46,6 +46,8 @@ ConversionBatch::Context ConverterServices::BatchContext() {
     b.enginePath = enginePath_;
     b.windowsFolder = setup_.programFolder.substr(0, setup_.programFolder.size() - 1);
     b.shutdownCountdown = adapters_.shutdownCountdown;
+    b.convertPieces = adapters_.convertPieces;
+    b.piece = setup_.piece;
     b.authorDvd = [this](const std::string& tempFolder) {
         AuthoringContext a = Authoring(tempFolder);
         return AuthorDvdImage(a);

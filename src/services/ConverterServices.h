@@ -26,6 +26,9 @@ struct ServiceAdapters {
     std::function<void(const SourceItem&)> appendSource;
     std::function<void(const std::string&)> setPopupText;  // may be empty
     std::function<void()> shutdownCountdown;               // may be empty
+    // Converts a disc image's or a join's pieces several at once (ConversionBatch::Context);
+    // may be empty.
+    std::function<int32_t(const std::vector<BatchPiece>&)> convertPieces;
 };
 
 // Where the tools are and how they reach the caller.
@@ -34,6 +37,9 @@ struct ServiceSetup {
     std::string programName;    // titles a tool's start failure
     EngineBlock* block = nullptr;
     int32_t notifyWindow = 0;
+    // The batch makes this one piece of another batch's disc image or join; an empty output: a
+    // batch of its own.
+    BatchPiece piece;
 };
 
 // The one place that wires the probe, the tool runner, the batch and its authoring steps for an

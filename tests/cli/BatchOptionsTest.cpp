@@ -139,6 +139,8 @@ TEST(BatchOptions, BadUsageIsRefusedWithItsReason) {
         {{"--batch", "--slurm-option", "--time=5", "a.avi"}, "--slurm-option needs --slurm"},
         {{"--list-profiles", "--jobs", "2"}, "--jobs is an option of --batch"},
         {{"--jobs", "2", "a.avi"}, "--jobs needs --batch"},
+        {{"--batch", "--piece", "/t/001.vob", "a.avi"}, "a worker's (--worker)"},
+        {{"--batch", "--join-first", "/a.avi", "a.avi"}, "a worker's (--worker)"},
     };
     for (const Case& c : cases) {
         const BatchParse r = ParseBatchOptions(c.args);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -14,14 +16,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A worker stand-in: logs its start and end, prints two lines (the last without a line break),
-// waits the milliseconds asked, ends with the code asked; an interrupt ends it with 130 as the
-// batch mode does.
+// A worker stand-in: logs its start and end, prints two lines (the last without a line break) and
+// a warning on its error output, waits the milliseconds asked, ends with the code asked; an
+// interrupt ends it with 130 as the batch mode does.
 constexpr const char* kFakeWorker = R"(#!/bin/sh
 log=$1; name=$2
 trap 'echo "stop $name" >>"$log"; exit 130' INT
 echo "start $name" >>"$log"
 echo "hello from $name"
+echo "warning from $name" >&2
 printf 'last of %s' "$name"
 # Short sleeps: an interrupt that comes as one starts is taken at the next.
 n=$(($3 / 50))
@@ -35,7 +38,7 @@ protected:
     TempDir dir;
     std::string worker = dir / "worker";
     std::string log = dir / "log";
-    std::map<int, std::vector<std::string>> lines;
+    std::map<int, std::vector<std::string>> lines, errorLines;
     std::map<int, std::pair<int, std::string>> ends;
     std::vector<int> endOrder;
     WorkerEvents events;
@@ -44,6 +47,7 @@ protected:
         WriteFile(worker, kFakeWorker);
         ::chmod(worker.c_str(), 0700);
         events.line = [this](int i, const std::string& l) { lines[i].push_back(l); };
+        events.errorLine = [this](int i, const std::string& l) { errorLines[i].push_back(l); };
         events.ended = [this](int i, int code, const std::string& state) {
             ends[i] = {code, state};
             endOrder.push_back(i);
@@ -93,6 +97,7 @@ TEST_F(LocalLauncherTest, RunsAtMostNAtOnceInListOrderAndTellsEveryLineAndEnd) {
     for (int i = 0; i < 5; ++i) {
         const std::string name = "w" + std::to_string(i);
         EXPECT_EQ(lines[i], (std::vector<std::string>{"hello from " + name, "last of " + name}));
+        EXPECT_EQ(errorLines[i], std::vector<std::string>{"warning from " + name});
         EXPECT_EQ(ends[i].first, i == 3 ? 1 : 0) << name;
         EXPECT_EQ(ends[i].second, "") << name;
     }
@@ -139,6 +144,40 @@ TEST_F(LocalLauncherTest, AStopAtOnceKillsAWorkerThatIgnoresInterrupts) {
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].first, 128 + 9);
     EXPECT_EQ(ends[0].second, "ended by signal 9");
+}
+
+// What a worker left unfinished on either pipe is told before its end, which a tool of its that
+// still holds the pipes does not hold back.
+TEST_F(LocalLauncherTest, AWorkerEndIsToldWhileItsToolStillHoldsEitherPipe) {
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<std::string> out, err;
+    };
+    const Case cases[] = {
+        {"output held", "printf 'said' >&2\nsleep 30 2>/dev/null &\n", {}, {"said"}},
+        {"error held", "printf 'done'\nsleep 30 >/dev/null &\n", {"done"}, {}},
+    };
+    const std::string toolPid = dir / "tool.pid";
+    for (const Case& c : cases) {
+        WriteFile(worker, std::string("#!/bin/sh\n") + c.script + "echo $! >'" + toolPid + "'\n");
+        lines.clear();
+        errorLines.clear();
+        ends.clear();
+        LocalLauncher launcher(1);
+        std::string error;
+        ASSERT_TRUE(launcher.Start(worker, {Task(0, "0")}, &error)) << error;
+        const auto started = std::chrono::steady_clock::now();
+        RunToEnd(launcher, 20s);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.name;
+        ASSERT_EQ(ends.size(), 1u) << c.name;
+        EXPECT_EQ(ends[0].first, 0) << c.name;
+        EXPECT_EQ(lines[0], c.out) << c.name;
+        EXPECT_EQ(errorLines[0], c.err) << c.name;
+        if (const int tool = std::atoi(ReadFile(toolPid).c_str()); tool > 0) {
+            ::kill(tool, SIGKILL);
+        }
+    }
 }
 
 TEST_F(LocalLauncherTest, AWorkerThatCannotStartIsToldAsNeverRun) {

@@ -100,6 +100,15 @@ protected:
     std::string Out() const { return ReadFile(temp / "stdout"); }
     std::string Err() const { return ReadFile(temp / "stderr"); }
     std::string Clip(const char* name) const { return *media / name; }
+    // Waits until a conversion shows its progress; false when none did within a minute.
+    bool WaitForConversion() const {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (Out().find("Current File Converted") == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return Out().find("Current File Converted") != std::string::npos;
+    }
 
     // What a 120-column terminal shows of a run to its end; its wait status in *status.
     std::string RunOnTerminal(const std::vector<std::string>& args, int* status) {
@@ -222,12 +231,7 @@ TEST_F(BatchModeTest, TheJoinerEditionJoinsTheClipsIntoOneFile) {
 TEST_F(BatchModeTest, CtrlCStopsTheRunAndLeavesNothingBehind) {
     const pid_t pid = Start({"--batch", "--jobs", "1", "--profile", "generic-mp4h264", "--output",
                              out.path(), Clip("long.avi"), Clip("a.avi")});
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (Out().find("Current File Converted") == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    ASSERT_TRUE(WaitForConversion()) << Err();
     ::kill(pid, SIGINT);
     const std::optional<int> code = WaitForExit(pid, 30s);
     if (!code) {
@@ -246,12 +250,7 @@ TEST_F(BatchModeTest, CtrlCStopsTheRunAndLeavesNothingBehind) {
 TEST_F(BatchModeTest, ASecondCtrlCEndsAFrozenEngineAtOnce) {
     const pid_t pid = Start(
         {"--batch", "--profile", "generic-mp4h264", "--output", out.path(), Clip("long.avi")});
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (Out().find("Current File Converted") == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    ASSERT_TRUE(WaitForConversion()) << Err();
     std::vector<int> frozen = ProcessesMentioning(program / "rav");
     for (const int encoder : ProcessesMentioning(out.path())) {
         if (encoder != pid) {  // the converter names the folder too
@@ -289,12 +288,7 @@ TEST_F(BatchModeTest, ASecondCtrlCEndsAFrozenEngineAtOnce) {
 TEST_F(BatchModeTest, AKilledProgramLeavesNoEngineWorkingOn) {
     const pid_t pid = Start(
         {"--batch", "--profile", "generic-mp4h264", "--output", out.path(), Clip("long.avi")});
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (Out().find("Current File Converted") == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+    ASSERT_TRUE(WaitForConversion()) << Err();
     ::kill(pid, SIGKILL);
     WaitForExit(pid, 10s);
     const auto gone = std::chrono::steady_clock::now() + 10s;
@@ -681,19 +675,88 @@ TEST_F(BatchModeTest, ABadSourceAmongManyAtOnceFailsTheBatchAlone) {
     }
 }
 
-// A disc is authored from all its pieces: asked for several at once, it says it converts one at
-// a time, and does.
-TEST_F(BatchModeTest, ADiscAskedForManyAtOnceConvertsOneAtATime) {
-    ASSERT_EQ(Run({"--batch", "--jobs", "2", "--profile=disc-dvdimg", "--output", out.path(),
-                   "--disc-label", "Two", "--dvd-chapter", "No Split Chapter", Clip("a.avi"),
-                   Clip("b.avi")}),
-              0)
-        << Err();
-    EXPECT_EQ(Err(),
-              "converter: disc images and joins convert one file at a time (as with --jobs 1)\n"
-              "Mission accomplished!\n");
-    EXPECT_EQ(DvdTitleChapters(out / "Two/VIDEO_TS/"), (std::vector<int>{1, 1})) << Out();
-    EXPECT_NE(Out().find("[2/2] " + Clip("b.avi")), std::string::npos) << Out();
+// A disc image's pieces convert at once and the image is authored from them in list order: the
+// very image one file at a time gives.
+TEST_F(BatchModeTest, ADiscImageFromPiecesMadeAtOnceIsTheImageOfOneAtATime) {
+    const TempDir more;
+    ASSERT_TRUE(MakeClip(more / "five.avi",
+                         {.seconds = 5, .extra = {"-c:v", "mpeg4", "-c:a", "libmp3lame"}}));
+    const std::vector<std::string> sources = {Clip("a.avi"), more / "five.avi", Clip("b.avi")};
+    const struct {
+        const char* profile;
+        std::vector<std::string> files;  // of the image, below its label's folder
+    } discs[] = {
+        {"disc-dvdimg",
+         {"VIDEO_TS/VIDEO_TS.IFO", "VIDEO_TS/VTS_01_0.IFO", "VIDEO_TS/VTS_01_1.VOB"}},
+        {"disc-vcdimg", {"VideoCD.bin", "VideoCD.cue"}},
+    };
+    for (const auto& disc : discs) {
+        const TempDir one, many;
+        for (const auto& [jobs, folder] : {std::pair{"1", &one}, std::pair{"3", &many}}) {
+            std::vector<std::string> args = {"--batch",       "--jobs",          jobs,
+                                             "--profile",     disc.profile,      "--output",
+                                             folder->path(),  "--disc-label",    "Three",
+                                             "--dvd-chapter", "No Split Chapter"};
+            if (std::string(disc.profile) != "disc-dvdimg") {
+                args.resize(args.size() - 2);
+            }
+            args.insert(args.end(), sources.begin(), sources.end());
+            ASSERT_EQ(Run(args), 0) << disc.profile << " " << jobs << "\n" << Err();
+            EXPECT_EQ(Err(), "Mission accomplished!\n") << disc.profile << " " << jobs;
+            EXPECT_NE(Out().find("[3/3] " + Clip("b.avi")), std::string::npos) << Out();
+            EXPECT_FALSE(fs::exists(*folder / "__tempFolder__")) << disc.profile;
+        }
+        for (const std::string& file : disc.files) {
+            const std::string image = ReadFile(one / "Three/" + file);
+            EXPECT_FALSE(image.empty()) << disc.profile << " " << file;
+            EXPECT_TRUE(image == ReadFile(many / "Three/" + file)) << disc.profile << " " << file;
+        }
+    }
+}
+
+// The joiner edition's pieces convert at once and are joined in list order: the very file one
+// at a time gives.
+TEST_F(BatchModeTest, AJoinOfPiecesMadeAtOnceIsTheJoinOfOneAtATime) {
+    MakeJoinerEdition();
+    const TempDir one;
+    for (const auto& [jobs, folder] : {std::pair{"1", one.path()}, std::pair{"3", out.path()}}) {
+        ASSERT_EQ(Run({"--batch", "--jobs", jobs, "--profile", "generic-mp4h264", "--output",
+                       folder, Clip("b.avi"), Clip("long.avi"), Clip("a.avi")}),
+                  0)
+            << jobs << "\n"
+            << Err();
+        EXPECT_EQ(Err(), "Mission accomplished!\n") << jobs;
+        EXPECT_NE(Out().find(Clip("a.avi") + ": OK\n"), std::string::npos) << Out();
+    }
+    const std::string joined = ReadFile(out / "b.mp4");
+    EXPECT_FALSE(joined.empty());
+    EXPECT_TRUE(joined == ReadFile(one / "b.mp4"));
+    EXPECT_NEAR(Probe(out / "b.mp4").duration, 44.0, 0.5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+}
+
+// Ctrl+C while a disc's pieces convert at once: nothing is authored and nothing stays, neither
+// pieces nor the temp folder.
+TEST_F(BatchModeTest, CtrlCAmongADiscsPiecesLeavesNothingBehind) {
+    const TempDir more;
+    fs::copy_file(Clip("long.avi"), more / "long2.avi");
+    const pid_t pid =
+        Start({"--batch", "--jobs", "2", "--profile", "disc-dvdimg", "--disc-label", "Stopped",
+               "--output", out.path(), Clip("long.avi"), more / "long2.avi"});
+    ASSERT_TRUE(WaitForConversion()) << Err();
+    ::kill(pid, SIGINT);
+    const std::optional<int> code = WaitForExit(pid, 30s);
+    if (!code) {
+        KillProgram(pid);
+    }
+    EXPECT_EQ(code, 130) << Err();
+    EXPECT_NE(Out().find(Clip("long.avi") + ": Abortive\n"), std::string::npos) << Out();
+    EXPECT_EQ(Out().find("Checking VOB files"), std::string::npos) << Out();  // not authored
+    const std::string err = Err();
+    const std::size_t aborted = err.find("Aborted by user!");
+    EXPECT_NE(aborted, std::string::npos) << err;
+    EXPECT_EQ(err.find("Aborted by user!", aborted + 1), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(out.path())) << "left behind";
 }
 
 // Ctrl+C, or a stop signal to the coordinator alone, stops every run at once; the one still
@@ -711,12 +774,7 @@ TEST_F(BatchModeTest, AStopEndsEveryRunAtOnceAndLeavesNothingBehind) {
         const pid_t pid =
             Start({"--batch", "--jobs", "3", "--profile", "generic-mp4h264", "--output", out.path(),
                    longs[0], longs[1], longs[2], Clip("a.avi")});
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (Out().find("Current File Converted") == std::string::npos &&
-               std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(20ms);
-        }
-        ASSERT_NE(Out().find("Current File Converted"), std::string::npos) << Err();
+        ASSERT_TRUE(WaitForConversion()) << Err();
         std::this_thread::sleep_for(300ms);  // every run under way
         ::kill(pid, signal);
         const std::optional<int> code = WaitForExit(pid, 30s);

@@ -95,6 +95,21 @@ TEST(OutputNamingTest, ImageProfilesNumberTemporaryFiles) {
     }
 }
 
+// Pieces made at once are named up front: the names the loop would take one after another.
+TEST(OutputNamingTest, NumberedPiecesAreTheNamesTheLoopTakesInTurn) {
+    for (const char* shortname : {"disc-vcdimg", "disc-svcdimg", "disc-dvdimg"}) {
+        TempDir out, temp;
+        const ProfileRecord profile = Profile(shortname, ".xyz");
+        for (int n = 1; n <= 4; ++n) {
+            const std::string piece =
+                NumberedTempName(temp.path(), n, DiscPieceExtension(shortname));
+            EXPECT_EQ(MakeOutputName(profile, "/v/clip.avi", out.path(), temp.path()), piece)
+                << shortname << " " << n;
+            WriteFile(piece, "x");
+        }
+    }
+}
+
 TEST(OutputNamingTest, NumbersGrowPastThreeDigits) {
     TempDir temp;
     for (int n = 1; n <= 999; ++n) {

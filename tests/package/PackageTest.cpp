@@ -221,6 +221,7 @@ TEST_F(PackageTest, TheControlDataIsWhatDpkgNeedsAndNoMore) {
     EXPECT_NE(field("Depends").find("ffmpeg"), std::string::npos) << fields;
     EXPECT_EQ(field("Depends").find("fonts-noto-cjk"), std::string::npos) << fields;
     EXPECT_NE(field("Recommends").find("fonts-noto-cjk"), std::string::npos) << fields;
+    EXPECT_EQ(field("Suggests"), "slurm-client") << fields;  // only --slurm needs it
     const std::string readelf =
         RunAndRead({"readelf", "-d", Installed(kProgramFolder) + "converter"}, &code);
     EXPECT_NE(readelf.find("(RUNPATH)"), std::string::npos);

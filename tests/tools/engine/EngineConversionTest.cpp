@@ -205,8 +205,9 @@ double ChildrenCpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The limiter lets a single-threaded encoder run only a share of the time: its processor time
-// over the run's wall time drops from about 1 to 0.70 (a busy machine only lowers it further).
+// The limiter lets the encoder run only a share of what it takes at full speed: its processor
+// time over the run's wall time drops to about 0.70 of the same run's without a limit. The full
+// speed run is measured beside it, so that a busy machine, which slows both, is no failure.
 TEST(EngineConversion, CpuUsageLetsTheEncoderRunOnlyAShare) {
     TempDir dir;
     const std::string raw = dir / "raw.mkv";
@@ -216,16 +217,22 @@ TEST(EngineConversion, CpuUsageLetsTheEncoderRunOnlyAShare) {
                        "-t",       "1",     "-shortest", "-c:v",
                        "rawvideo", "-c:a",  "pcm_s16le", raw}),
               0);
-    FakeWindow w;
-    w.Prepare(1, 2, 1);
-    const double cpuBefore = ChildrenCpuSeconds();
-    const auto start = Clock::now();
-    EXPECT_EQ(w.Run(ConvertArguments(raw, dir / "out.mp4", kSlowOptions)), 0);
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const double share = (ChildrenCpuSeconds() - cpuBefore) / wall;
-    EXPECT_LT(share, 0.80);
+    // Processor time over wall time of one conversion at the given CPU Usage entry.
+    const auto rate = [&](int cpuUsage) {
+        std::filesystem::remove(dir / "out.mp4");
+        FakeWindow w;
+        w.Prepare(1, cpuUsage, 1);
+        const double cpuBefore = ChildrenCpuSeconds();
+        const auto start = Clock::now();
+        EXPECT_EQ(w.Run(ConvertArguments(raw, dir / "out.mp4", kSlowOptions)), 0);
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_NEAR(ProbeDuration(dir / "out.mp4"), 1.0, 0.2);
+        return (ChildrenCpuSeconds() - cpuBefore) / wall;
+    };
+    const double full = rate(0);
+    const double share = rate(2) / full;
+    EXPECT_LT(share, 0.85);
     EXPECT_GT(share, 0.30);  // it still ran
-    EXPECT_NEAR(ProbeDuration(dir / "out.mp4"), 1.0, 0.2);
 }
 
 TEST(EngineConversion, DecoderScriptConvertsAtThirtyFramesASecond) {
