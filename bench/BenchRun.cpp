@@ -19,19 +19,25 @@ TimedRun RunTimed(const std::vector<std::string>& argv) {
         std::fprintf(stderr, "cannot start %s: %s\n", argv[0].c_str(), error.c_str());
         std::exit(1);
     }
+    constexpr std::size_t kKept = 16000;
     std::string output;
     while (p.ReadOutput(1000, &output)) {
-        output.clear();
+        if (output.size() > 2 * kKept) {
+            output.erase(0, output.size() - kKept);
+        }
     }
     while (!p.Wait(1000)) {
     }
-    return {std::chrono::duration<double>(Clock::now() - start).count(), p.exitCode()};
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return {seconds, p.exitCode(),
+            output.substr(output.size() > kKept ? output.size() - kKept : 0)};
 }
 
 double RunSeconds(const std::vector<std::string>& argv) {
     const TimedRun run = RunTimed(argv);
     if (run.exitCode != 0) {
-        std::fprintf(stderr, "%s failed (%d)\n", argv[0].c_str(), run.exitCode);
+        std::fprintf(stderr, "%s\n%s failed (%d)\n", run.lastOutput.c_str(), argv[0].c_str(),
+                     run.exitCode);
         std::exit(1);
     }
     return run.seconds;

@@ -10,13 +10,14 @@
 struct TimedRun {
     double seconds = 0;
     int exitCode = -1;
+    std::string lastOutput;  // the end of what it printed, to say why it failed
 };
 
 // Runs the program to its end, reading its output (as a caller would) and dropping it; exits
 // the bench with a message when it cannot start.
 TimedRun RunTimed(const std::vector<std::string>& argv);
 
-// As RunTimed, and exits the bench with a message unless the program succeeded.
+// As RunTimed, and exits the bench with the end of its output unless the program succeeded.
 double RunSeconds(const std::vector<std::string>& argv);
 
 // Processor time of the children this process has collected, from /proc.
