@@ -171,7 +171,7 @@ void Growth(Bench& b) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunBenches(int argc, char** argv) {
     const struct {
         const char* name;
         void (*run)(Bench&);
@@ -208,4 +208,8 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return RunReportingFailure([&] { return RunBenches(argc, argv); });
 }

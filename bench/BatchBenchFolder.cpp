@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 BatchBenchFolder::BatchBenchFolder() {
     char folder[] = "/tmp/bench-batch-XXXXXX";
     if (::mkdtemp(folder) == nullptr) {
-        std::fprintf(stderr, "cannot make a folder in /tmp\n");
-        std::exit(1);
+        throw BenchFailure("cannot make a folder in /tmp");
     }
     dir_ = std::string(folder) + "/";
     for (const char* sub : {"runtime", "tmp", "clips", "out", "parallel"}) {

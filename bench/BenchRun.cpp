@@ -10,14 +10,22 @@
 
 #include "platform/Process.h"
 
+int RunReportingFailure(const std::function<int()>& bench) {
+    try {
+        return bench();
+    } catch (const BenchFailure& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
 TimedRun RunTimed(const std::vector<std::string>& argv) {
     using Clock = std::chrono::steady_clock;
     ChildProcess p;
     std::string error;
     const auto start = Clock::now();
     if (!p.Start(argv, &error, true)) {
-        std::fprintf(stderr, "cannot start %s: %s\n", argv[0].c_str(), error.c_str());
-        std::exit(1);
+        throw BenchFailure("cannot start " + argv[0] + ": " + error);
     }
     constexpr std::size_t kKept = 16000;
     std::string output;
@@ -36,9 +44,8 @@ TimedRun RunTimed(const std::vector<std::string>& argv) {
 double RunSeconds(const std::vector<std::string>& argv) {
     const TimedRun run = RunTimed(argv);
     if (run.exitCode != 0) {
-        std::fprintf(stderr, "%s\n%s failed (%d)\n", run.lastOutput.c_str(), argv[0].c_str(),
-                     run.exitCode);
-        std::exit(1);
+        throw BenchFailure(run.lastOutput + "\n" + argv[0] + " failed (" +
+                           std::to_string(run.exitCode) + ")");
     }
     return run.seconds;
 }
@@ -52,8 +59,7 @@ double ChildrenCpuSeconds() {
     }
     const char* p = n > 0 ? std::strrchr(text, ')') : nullptr;
     if (p == nullptr) {
-        std::fprintf(stderr, "cannot read /proc/self/stat\n");
-        std::exit(1);
+        throw BenchFailure("cannot read /proc/self/stat");
     }
     // After the name: state and 12 more fields, then cutime and cstime.
     long long field = 0, cutime = 0, cstime = 0;

@@ -83,7 +83,7 @@ struct Window {
 
 }  // namespace
 
-int main() {
+int RunBench() {
     char folder[] = "/tmp/bench-engine-XXXXXX";
     if (::mkdtemp(folder) == nullptr) {
         return 1;
@@ -172,4 +172,8 @@ int main() {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;
+}
+
+int main() {
+    return RunReportingFailure(RunBench);
 }

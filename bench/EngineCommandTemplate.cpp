@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +27,7 @@ std::vector<std::string> ReadArguments(const fs::path& file) {
 }
 
 [[noreturn]] void Refuse(const std::string& why) {
-    std::fprintf(stderr, "the engine's FFmpeg command: %s\n", why.c_str());
-    std::exit(1);
+    throw BenchFailure("the engine's FFmpeg command: " + why);
 }
 
 }  // namespace
