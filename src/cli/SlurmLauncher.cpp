@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -78,10 +79,15 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 // The last line of a file of error output, at most a line's worth.
-std::string LastLine(const std::string& path) {
+// The last line that says something, each line told to onLine first.
+std::string ReadLines(const std::string& path,
+                      const std::function<void(const std::string&)>& onLine = {}) {
     std::ifstream in(path, std::ios::binary);
     std::string line, last;
     while (std::getline(in, line)) {
+        if (onLine) {
+            onLine(line);
+        }
         if (!line.empty()) {
             last = line;
         }
@@ -359,10 +365,15 @@ void SlurmLauncher::Report(int k, const WorkerEvents& events) {
     }
     t.pending.clear();
     t.reported = true;
-    std::string why = LastLine(SlurmTask::ErrorFile(jobFolder_, k));
+    // The worker's warnings come once it has ended: its error file is read whole then.
+    std::string why = ReadLines(SlurmTask::ErrorFile(jobFolder_, k), [&](const std::string& line) {
+        if (events.errorLine) {
+            events.errorLine(t.index, line);
+        }
+    });
     if (why.empty()) {
         const Array& a = arrays_[static_cast<std::size_t>(t.array)];
-        why = LastLine(SlurmTask::SlurmFile(jobFolder_, a.job, k - a.first));
+        why = ReadLines(SlurmTask::SlurmFile(jobFolder_, a.job, k - a.first));
     }
     const SlurmStatus::WorkerEnd end = SlurmStatus::EndOf(*t.end, t.sawOutput, outputFolder_, why);
     if (events.ended) {

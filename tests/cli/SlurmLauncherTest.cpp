@@ -25,7 +25,7 @@ protected:
     FakeCommands commands;
     const std::string bin = commands.folder();
     TempDir out;
-    std::map<int, std::vector<std::string>> lines;
+    std::map<int, std::vector<std::string>> lines, errorLines;
     std::map<int, std::pair<int, std::string>> ends;
 
     void SetUp() override {
@@ -73,7 +73,7 @@ protected:
     bool PollUntil(WorkerLauncher& launcher, const std::function<bool()>& until) {
         const WorkerEvents events{
             [this](int i, const std::string& line) { lines[i].push_back(line); },
-            {},
+            [this](int i, const std::string& line) { errorLines[i].push_back(line); },
             [this](int i, int code, const std::string& state) {
                 EXPECT_EQ(ends.count(i), 0U) << "ended twice: " << i;
                 ends[i] = {code, state};
@@ -125,11 +125,13 @@ TEST_F(SlurmLauncherTest, SubmitsTheArrayAndFollowsEachTaskToItsEnd) {
     EXPECT_EQ(ends.count(5), 0U);
 
     WriteFile(job + "1.out", "x: Fail\n");
+    WriteFile(job + "1.err", "warning: odd\nx: why\n");
     WriteFile(bin + "queue", "");
     Show("42_1", "FAILED", "1:0");
     EXPECT_FALSE(PollUntil(*launcher, [] { return false; }));
     EXPECT_EQ(lines[5], (Args{"x: Fail"}));
     EXPECT_EQ(ends[5].first, 1);
+    EXPECT_EQ(errorLines[5], (Args{"warning: odd", "x: why"}));  // the worker's warnings too
     EXPECT_FALSE(fs::exists(job));
     EXPECT_FALSE(fs::exists(bin + "scancel.log"));  // nothing to cancel
 }
