@@ -257,6 +257,9 @@ bool BatchRun::GatherSources(std::vector<SourceArguments::Source>& sources) {
 int BatchRun::Settle(AppGlobals& g, SourceOptions& sources) {
     std::string error;
     int code = 0;
+    if (o_.fullSpeed) {
+        g.settings.CPUUsage = 0;
+    }
     if (!ApplyBatchChoices(o_, g.profiles, g.settings, g.choices, &error)) {
         code = kBatchUsage;
     } else if (o_.outputFolder) {

@@ -29,6 +29,7 @@ enum class Flag {
     CloseWhenShown,
     Slurm,
     Worker,
+    FullSpeed,
 };
 
 // Where an option may be given: with --batch, with --batch or --list-profiles, or anywhere.
@@ -91,7 +92,7 @@ std::string ReadSlurmOption(BatchOptions& o, const std::string& value) {
     return {};
 }
 
-constexpr std::array<Option, 39> kOptions{{
+constexpr std::array<Option, 40> kOptions{{
     FlagOption("batch", 0, Flag::Batch, "convert the source files without the window", Scope::Any),
     TextOption("profile", 0, &BatchOptions::profile, "NAME",
                "output profile: its short name or full name (--list-profiles)"),
@@ -141,6 +142,7 @@ constexpr std::array<Option, 39> kOptions{{
                "an option given to sbatch as it stands (--slurm; may be repeated)"),
     // Hidden: how a coordinator starts the run of one source.
     FlagOption("worker", 0, Flag::Worker, nullptr, Scope::Batch),
+    FlagOption("full-speed", 0, Flag::FullSpeed, nullptr, Scope::Batch),
     TextOption("piece", 0, &BatchOptions::piece, "FILE", nullptr),
     TextOption("join-first", 0, &BatchOptions::joinFirst, "FILE", nullptr),
     TextOption("join-size", 0, &BatchOptions::joinSize, "WxH", nullptr),
@@ -380,6 +382,9 @@ BatchParse ParseCommandLine(const std::vector<std::string>& args) {
             case Flag::Worker:
                 o.worker = true;
                 continue;
+            case Flag::FullSpeed:
+                o.fullSpeed = true;
+                continue;
             case Flag::None:
                 break;
         }
@@ -498,6 +503,7 @@ std::vector<std::string> OptionArguments(const BatchOptions& o) {
             (opt.flag == Flag::Json && o.json) || (opt.flag == Flag::Recursive && o.recursive) ||
             (opt.flag == Flag::NulSeparated && o.nulSeparated) ||
             (opt.flag == Flag::Slurm && o.slurm) || (opt.flag == Flag::Worker && o.worker) ||
+            (opt.flag == Flag::FullSpeed && o.fullSpeed) ||
             (opt.flag == Flag::Letterbox && o.letterbox == true) ||
             (opt.flag == Flag::NoLetterbox && o.letterbox == false);
         if (on) {

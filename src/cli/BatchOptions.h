@@ -42,6 +42,8 @@ struct BatchOptions {
     std::vector<std::string> slurmOptions;  // given to sbatch as they stand, in order
     // A run for one source of a parallel batch: machine lines on stdout for its coordinator.
     bool worker = false;
+    // A worker's: no limit of its own on the processor time, its coordinator holds the batch's.
+    bool fullSpeed = false;
     // A worker's: the piece of a disc image or a join its source becomes, in the coordinator's
     // temp folder; a join's pieces are made from the first source's path and its size (WxH).
     std::optional<std::string> piece, joinFirst, joinSize;

@@ -63,7 +63,7 @@ void LocalLauncher::StartWaiting() {
         options.in = SpawnOptions::kNull;
         options.out = SpawnOptions::kPipe;
         options.err = SpawnOptions::kPipe;
-        options.group = SpawnOptions::kNewGroup;
+        options.group = SpawnOptions::kOwnSession;
         options.onParentDeath = ParentDeath::Stop;
         options.killOnDestroy = true;
         auto child = std::make_unique<ChildProcess>();
@@ -162,4 +162,12 @@ void LocalLauncher::StopAll(bool atOnce) {
             w.child->Signal(GroupSignal::Interrupt);
         }
     }
+}
+
+std::vector<int> LocalLauncher::Sessions() const {
+    std::vector<int> sessions;
+    for (const Worker& w : running_) {
+        sessions.push_back(w.child->pid());
+    }
+    return sessions;
 }

@@ -11,9 +11,9 @@
 
 // The workers as children of this process, up to a number at once in list order. Each reads
 // nothing, writes its machine lines to one pipe and its other words to another (told as error
-// lines, or put on this process's error output when nobody follows them), leads a group of its own
-// (the terminal's Ctrl+C reaches the coordinator alone, which passes it on) and is told to stop
-// when this process dies.
+// lines, or put on this process's error output when nobody follows them), leads a session of its
+// own (the terminal's Ctrl+C reaches the coordinator alone, which passes it on; all the worker runs
+// can be paused together) and is told to stop when this process dies.
 class LocalLauncher : public WorkerLauncher {
 public:
     explicit LocalLauncher(int jobs) : jobs_(jobs < 1 ? 1 : jobs) {}
@@ -23,6 +23,7 @@ public:
                std::string* error) override;
     bool Poll(int timeoutMs, const WorkerEvents& events) override;
     void StopAll(bool atOnce) override;
+    std::vector<int> Sessions() const override;
 
     // How many run now; for the coordinator's display and the tests.
     int running() const { return static_cast<int>(running_.size()); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BatchCpuLimit.h"
 #include "BatchMode.h"
 #include "ConsolePump.h"
 #include "LocalLauncher.h"
@@ -309,6 +310,19 @@ void Coordinator::Finish() {
     }
 }
 
+// Whether the coordinator holds the CPU Usage limit for the whole batch.
+bool HoldsCpuLimit(const ParallelBatch::Setup& s) {
+    return !s.options->slurm &&
+           BatchCpuLimit::HeldByCoordinator(s.globals->settings.CPUUsage, s.jobs);
+}
+
+// The user's choices as the workers get them.
+BatchOptions WorkerOptions(const ParallelBatch::Setup& s) {
+    BatchOptions o = *s.options;
+    o.fullSpeed = HoldsCpuLimit(s);
+    return o;
+}
+
 std::unique_ptr<WorkerLauncher> MakeLauncher(const ParallelBatch::Setup& s, std::string* error) {
     if (s.makeLauncher) {
         return s.makeLauncher(error);
@@ -335,11 +349,19 @@ bool RunWorkers(const ParallelBatch::Setup& s, Coordinator& coordinator,
     events.ended = [&](int index, int code, const std::string& state) {
         coordinator.OnEnded(index, code, state);
     };
+    // Gone before the launcher, so that nothing it ran is left stopped.
+    BatchCpuLimit limit(HoldsCpuLimit(s) ? s.globals->settings.CPUUsage : 0, *launcher);
     coordinator.Redraw(true);
     do {
+        if (StopRequested()) {
+            // A stopped worker would not hear that it is to stop.
+            limit.Release();
+        }
         coordinator.CheckStop(*launcher);
+        limit.Step();
         coordinator.Redraw(false);
-    } while (launcher->Poll(kPollMs, events));
+    } while (launcher->Poll(limit.WaitMs(kPollMs), events));
+    limit.Release();
     coordinator.Finish();
     return true;
 }
@@ -386,11 +408,12 @@ int32_t ParallelBatch::ConvertPieces(ConsoleBatchWindow& window,
                                      const std::vector<BatchPiece>& pieces) {
     SteadyTickClock clock;
     Coordinator coordinator(s_, window, clock, false);
+    const BatchOptions options = WorkerOptions(s_);
     std::vector<WorkerTask> tasks;
     for (const BatchPiece& piece : pieces) {
         const int index = static_cast<int>(tasks.size());
         coordinator.Add(piece.row);
-        tasks.push_back({index, WorkerArguments(*s_.options, s_.globals->settings.OutputFolder,
+        tasks.push_back({index, WorkerArguments(options, s_.globals->settings.OutputFolder,
                                                 s_.subtitleFile, piece.source, piece)});
     }
     if (!RunWorkers(s_, coordinator, std::move(tasks))) {
@@ -414,6 +437,7 @@ int ParallelBatch::Run(const std::vector<SourceArguments::Source>& sources) {
     SteadyTickClock clock;
     ConsoleBatchWindow window(g, *s_.prompter, *s_.out, fileSystems, s_.style, &clock, &err);
     Coordinator coordinator(s_, window, clock, true);
+    const BatchOptions options = WorkerOptions(s_);
     std::vector<WorkerTask> tasks;
     int refused = 0;
     for (const SourceArguments::Source& source : sources) {
@@ -428,8 +452,8 @@ int ParallelBatch::Run(const std::vector<SourceArguments::Source>& sources) {
         const int row = window.RowCount();
         window.Append(item);
         coordinator.Add(row);
-        tasks.push_back({row, WorkerArguments(*s_.options, g.settings.OutputFolder, s_.subtitleFile,
-                                              source.path)});
+        tasks.push_back(
+            {row, WorkerArguments(options, g.settings.OutputFolder, s_.subtitleFile, source.path)});
     }
     if (tasks.empty()) {
         window.ShowSummary(refused, StopRequested());

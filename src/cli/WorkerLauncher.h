@@ -35,4 +35,7 @@ public:
     virtual bool Poll(int timeoutMs, const WorkerEvents& events) = 0;
     // Asks every running or waiting task to stop (Ctrl+C); atOnce ends them without grace.
     virtual void StopAll(bool atOnce) = 0;
+    // The sessions of the workers running on this machine now, each holding all that its worker
+    // runs; empty where they run elsewhere.
+    virtual std::vector<int> Sessions() const { return {}; }
 };

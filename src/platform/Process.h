@@ -27,6 +27,9 @@ enum class GroupSignal { Pause, Resume, Terminate, Interrupt, Kill };
 
 // Sends the signal to every process of a group; ignored for group <= 0.
 void SignalGroup(int group, GroupSignal signal);
+// Sends the signal to every process of a session, whatever group it is in; ignored for
+// session <= 0.
+void SignalSession(int session, GroupSignal signal);
 
 // True for the exit code of a program that a closed pipe ended.
 bool EndedByBrokenPipe(int exitCode);

@@ -13,3 +13,7 @@ struct ProcessCpuTime {
 // Every living process of the group with its processor time; empty for group <= 0 or when the
 // system tells nothing.
 std::vector<ProcessCpuTime> GroupCpuTimes(int group);
+
+// Every living process of the session (of every group in it) with its processor time; empty for
+// session <= 0 or when the system tells nothing.
+std::vector<ProcessCpuTime> SessionCpuTimes(int session);

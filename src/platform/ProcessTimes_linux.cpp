@@ -11,7 +11,7 @@
 namespace {
 
 // Reads /proc/<pid>/stat; false when the process is gone or the text is not as expected.
-bool ReadStat(const char* pid, int* group, long long* ticks) {
+bool ReadStat(const char* pid, int* group, int* session, long long* ticks) {
     const std::string path = std::string("/proc/") + pid + "/stat";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -46,15 +46,15 @@ bool ReadStat(const char* pid, int* group, long long* ticks) {
         }
     }
     *group = static_cast<int>(fields[2]);
+    *session = static_cast<int>(fields[3]);
     *ticks = fields[11] + fields[12] + fields[13] + fields[14];
     return true;
 }
 
-}  // namespace
-
-std::vector<ProcessCpuTime> GroupCpuTimes(int group) {
+// Every living process whose group (or session) is the one given, with its processor time.
+std::vector<ProcessCpuTime> CpuTimesOf(int wanted, bool bySession) {
     std::vector<ProcessCpuTime> times;
-    if (group <= 0) {
+    if (wanted <= 0) {
         return times;
     }
     static const long tick = ::sysconf(_SC_CLK_TCK);
@@ -69,13 +69,24 @@ std::vector<ProcessCpuTime> GroupCpuTimes(int group) {
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
             continue;
         }
-        int member = 0;
+        int group = 0, session = 0;
         long long ticks = 0;
-        if (ReadStat(entry->d_name, &member, &ticks) && member == group) {
+        if (ReadStat(entry->d_name, &group, &session, &ticks) &&
+            (bySession ? session : group) == wanted) {
             times.push_back({std::atoi(entry->d_name),
                              std::chrono::nanoseconds(ticks * (1000000000LL / tick))});
         }
     }
     ::closedir(proc);
     return times;
+}
+
+}  // namespace
+
+std::vector<ProcessCpuTime> GroupCpuTimes(int group) {
+    return CpuTimesOf(group, false);
+}
+
+std::vector<ProcessCpuTime> SessionCpuTimes(int session) {
+    return CpuTimesOf(session, true);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "Process.h"
+#include "ProcessTimes.h"
 
 int CurrentProcessId() {
     return static_cast<int>(::getpid());
@@ -146,6 +148,25 @@ std::string FindProgramInPath(const std::string& name) {
 void SignalGroup(int group, GroupSignal signal) {
     if (group > 0) {
         ::kill(-group, SignalNumber(signal));
+    }
+}
+
+void SignalSession(int session, GroupSignal signal) {
+    // A member may start another between the look and the signal: look again until nothing new
+    // turns up (a few rounds at most, against a session that forks without end).
+    std::vector<int> signalled;
+    for (int round = 0; round < 3; ++round) {
+        bool found = false;
+        for (const ProcessCpuTime& member : SessionCpuTimes(session)) {
+            if (std::find(signalled.begin(), signalled.end(), member.pid) == signalled.end()) {
+                ::kill(member.pid, SignalNumber(signal));
+                signalled.push_back(member.pid);
+                found = true;
+            }
+        }
+        if (!found) {
+            break;
+        }
     }
 }
 

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <chrono>
 
-#include "CpuLimiter.h"
-#include "GroupCpuTotal.h"
 #include "ProgressReader.h"
 #include "ProgressReporter.h"
+#include "engine/CpuLimiter.h"
+#include "engine/GroupCpuTotal.h"
 #include "platform/Process.h"
 #include "platform/ProcessTimes.h"
 

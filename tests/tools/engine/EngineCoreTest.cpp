@@ -12,17 +12,17 @@
 #include <thread>
 
 #include "ConversionRun.h"
-#include "CpuLimiter.h"
 #include "DecoderScriptInput.h"
 #include "DiscoveredSource.h"
 #include "EngineHarness.h"
-#include "GroupCpuTotal.h"
 #include "GstMedia.h"
 #include "Identify.h"
 #include "OutputFile.h"
 #include "ProgressReader.h"
 #include "ProgressReporter.h"
+#include "engine/CpuLimiter.h"
 #include "engine/DecoderScript.h"
+#include "engine/GroupCpuTotal.h"
 #include "platform/Process.h"
 #include "platform/ProcessTimes.h"
 

@@ -1,4 +1,4 @@
-#include "GroupCpuTotal.h"
+#include "engine/GroupCpuTotal.h"
 
 std::chrono::nanoseconds GroupCpuTotal::Update(const std::vector<ProcessCpuTime>& members) {
     for (const ProcessCpuTime& m : members) {

@@ -23,6 +23,9 @@ public:
     // What the encoder's group is to be told.
     enum Action : int { kNone = 0, kPause, kResume };
 
+    // The share in percent a CPU Usage setting asks for; 100 for no limit.
+    static int Percent(int cpuUsage) { return cpuUsage == 1 ? 85 : cpuUsage == 2 ? 70 : 100; }
+
     bool active() const { return percent_ < 100; }
     // What to do now; the processor time is read only when something is due.
     Action Step(Clock::time_point now);

@@ -1,4 +1,4 @@
-#include "CpuLimiter.h"
+#include "engine/CpuLimiter.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,11 +13,7 @@ constexpr std::size_t kRates = 15;
 }  // namespace
 
 CpuLimiter::CpuLimiter(int cpuUsage, CpuTimeSource cpuTime, std::chrono::milliseconds period)
-    : percent_(cpuUsage == 1   ? 85
-               : cpuUsage == 2 ? 70
-                               : 100),
-      cpuTime_(std::move(cpuTime)),
-      slice_(period * percent_ / 100) {}
+    : percent_(Percent(cpuUsage)), cpuTime_(std::move(cpuTime)), slice_(period * percent_ / 100) {}
 
 double CpuLimiter::FullRate() const {
     if (rates_.empty()) {

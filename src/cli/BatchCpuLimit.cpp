@@ -1,0 +1,76 @@
+#include "BatchCpuLimit.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/ProcessTimes.h"
+
+BatchCpuLimit::BatchCpuLimit(int cpuUsage, const WorkerLauncher& launcher)
+    : launcher_(launcher), limiter_(cpuUsage, [this] {
+          std::vector<ProcessCpuTime> all;
+          for (const int session : launcher_.Sessions()) {
+              const std::vector<ProcessCpuTime> members = SessionCpuTimes(session);
+              all.insert(all.end(), members.begin(), members.end());
+          }
+          return total_.Update(all);
+      }) {}
+
+BatchCpuLimit::~BatchCpuLimit() {
+    Release();
+}
+
+bool BatchCpuLimit::HeldByCoordinator(int cpuUsage, int jobs) {
+    return jobs > 1 && CpuLimiter::Percent(cpuUsage) < 100;
+}
+
+void BatchCpuLimit::Step() {
+    if (released_ || !limiter_.active()) {
+        return;
+    }
+    for (const int session : launcher_.Sessions()) {
+        seen_.insert(session);
+    }
+    switch (limiter_.Step(CpuLimiter::Clock::now())) {
+        case CpuLimiter::kPause:
+            SignalAll(GroupSignal::Pause);
+            break;
+        case CpuLimiter::kResume:
+            SignalAll(GroupSignal::Resume);
+            break;
+        default:
+            break;
+    }
+}
+
+int BatchCpuLimit::WaitMs(int longestMs) const {
+    if (released_ || !limiter_.active()) {
+        return longestMs;
+    }
+    const auto next = limiter_.nextChange();
+    if (next == CpuLimiter::Clock::time_point::max()) {
+        return longestMs;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - CpuLimiter::Clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, longestMs));
+}
+
+void BatchCpuLimit::Release() {
+    if (released_) {
+        return;
+    }
+    released_ = true;
+    for (const int session : launcher_.Sessions()) {
+        seen_.insert(session);
+    }
+    for (const int session : seen_) {
+        SignalSession(session, GroupSignal::Resume);
+    }
+}
+
+void BatchCpuLimit::SignalAll(GroupSignal signal) {
+    // Only the workers that run now: a session whose leader has gone may have a number the system
+    // gives again.
+    for (const int session : launcher_.Sessions()) {
+        SignalSession(session, signal);
+    }
+}
