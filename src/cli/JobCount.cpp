@@ -9,17 +9,18 @@ struct SizeClass {
     int threads;
 };
 
-// The CPU time over the wall time of one conversion at a time to H.264 from a 10 s 1280x720 clip,
-// measured on 15 cores: 320x240 kept 2.0 cores busy, 640x360 2.5, 1280x720 3.5, 1920x1080 4.7.
-// Eight such clips at 1920x1080 took 21.5 s
-// one at a time, 9.8 s three at once and 7.4 s four at once; at 320x240 5.5 s one at a time and
-// 2.2 s four at once. So: cores / these threads, which on 15 cores runs 7, 5, 3 and 3 at once.
+// How many encoders share a core. One conversion at a time keeps 2.0 cores busy at 320x240, 2.5
+// at 640x360, 3.5 at 1280x720 and 4.7 at 1920x1080 (CPU time over wall time, 15 cores), but its
+// threads wait on each other much of the time, so more conversions than that ratio allows still
+// gain: 48 ten-second 640x360 clips took 19.2 s five at once, 11.0 s eight and 9.2 s fifteen at
+// once (the same 113-120 s of CPU time); eight 1280x720 clips 8.6 s one at a time, 5.2 s three
+// and 4.6 s seven at once. So: a conversion a core up to 854x480, two cores one up to 720p, three
+// above, which on 15 cores runs 15, 7 and 5 at once.
 constexpr SizeClass kSizes[] = {
-    {320L * 240, 2},
-    {854L * 480, 3},
-    {1280L * 720, 4},
+    {854L * 480, 1},
+    {1280L * 720, 2},
 };
-constexpr int kLargestThreads = 5;
+constexpr int kLargestThreads = 3;
 
 }  // namespace
 
