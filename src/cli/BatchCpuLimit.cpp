@@ -47,10 +47,14 @@ int BatchCpuLimit::WaitMs(int longestMs) const {
         return longestMs;
     }
     const auto next = limiter_.nextChange();
+    const auto now = CpuLimiter::Clock::now();
     if (next == CpuLimiter::Clock::time_point::max()) {
         return longestMs;
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - CpuLimiter::Clock::now());
+    if (next <= now) {
+        return 0;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now);
     return static_cast<int>(std::clamp<long long>(left.count(), 0, longestMs));
 }
 

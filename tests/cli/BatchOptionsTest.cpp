@@ -186,33 +186,20 @@ TEST(BatchOptions, HowManyAtOnceAndWhereTheBatchRuns) {
 
 // What a coordinator gives its workers must read back as the same choices.
 TEST(BatchOptions, TheOptionsAsArgumentsReadBackAsTheSameChoices) {
-    const Args given = {"--batch",
-                        "--profile",
-                        "generic-mp4",
-                        "-o",
-                        "/out",
-                        "--size",
-                        "640x480",
-                        "--no-letterbox",
-                        "--disc-label",
-                        "",
-                        "--volume",
-                        "150%",
-                        "--subtitle",
-                        "/s.srt",
-                        "--start",
-                        "1:30",
-                        "--end",
-                        "100",
-                        "-q",
-                        "--json",
-                        "-r",
-                        "--files-from",
-                        "list",
-                        "-0",
-                        "--worker",
-                        "--jobs",
-                        "3",
+    const Args given = {"--batch",      "--profile",
+                        "generic-mp4",  "-o",
+                        "/out",         "--size",
+                        "640x480",      "--no-letterbox",
+                        "--disc-label", "",
+                        "--volume",     "150%",
+                        "--subtitle",   "/s.srt",
+                        "--start",      "1:30",
+                        "--end",        "100",
+                        "-q",           "--json",
+                        "-r",           "--files-from",
+                        "list",         "-0",
+                        "--worker",     "--full-speed",
+                        "--jobs",       "3",
                         "a.avi"};
     const BatchParse first = ParseBatchOptions(given);
     ASSERT_TRUE(first.ok) << first.error;
@@ -231,7 +218,7 @@ TEST(BatchOptions, TheOptionsAsArgumentsReadBackAsTheSameChoices) {
     EXPECT_EQ(b.subtitleFile, a.subtitleFile);
     EXPECT_EQ(b.startSeconds, 90);
     EXPECT_EQ(b.endSeconds, 100);
-    EXPECT_TRUE(b.quiet && b.json && b.recursive && b.nulSeparated && b.worker);
+    EXPECT_TRUE(b.quiet && b.json && b.recursive && b.nulSeparated && b.worker && b.fullSpeed);
     EXPECT_EQ(b.filesFrom, a.filesFrom);
     EXPECT_EQ(b.jobs, 3);
     EXPECT_EQ(b.files, Args{"a.avi"});
@@ -271,6 +258,7 @@ TEST(BatchOptions, TheHelpNamesEveryOption) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.find("--worker"), std::string::npos);  // the coordinator's own
+    EXPECT_EQ(help.find("--full-speed"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cli/BatchMode.h"
@@ -91,7 +92,7 @@ protected:
     bool sharedTerminal = false;    // errors go where the output goes, as on one terminal
 
     int Run(const std::vector<std::string>& paths, std::vector<ScriptedLauncher::Event> script,
-            ConsoleStyle::Kind style = ConsoleStyle::Kind::Plain) {
+            ConsoleStyle::Kind style = ConsoleStyle::Kind::Plain, int jobs = 3) {
         ParallelBatch::Setup s;
         s.options = &options;
         s.globals = &globals;
@@ -101,7 +102,7 @@ protected:
         s.out = &out;
         s.err = sharedTerminal ? &out : &err;
         s.style.kind = style;
-        s.jobs = 3;
+        s.jobs = jobs;
         s.makeLauncher = [&](std::string*) {
             return std::make_unique<ScriptedLauncher>(std::move(script), tasks);
         };
@@ -112,6 +113,25 @@ protected:
         return ParallelBatch(std::move(s)).Run(sources);
     }
 };
+
+// With more than one at once the coordinator holds a CPU limit for the whole batch, so its
+// workers must not limit themselves as well; one at a time, or with no limit, they are left be.
+TEST_F(ParallelBatchRunTest, WorkersRunAtFullSpeedOnlyWhenTheBatchHoldsTheLimit) {
+    const struct {
+        int cpuUsage, jobs;
+        bool fullSpeed;
+    } cases[] = {{0, 3, false}, {1, 3, true}, {2, 2, true}, {2, 1, false}, {3, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cpuUsage) + " at " + std::to_string(c.jobs));
+        globals.settings.CPUUsage = c.cpuUsage;
+        tasks.clear();
+        Run({"/m/a.avi"}, {{0, 0, std::string()}}, ConsoleStyle::Kind::Plain, c.jobs);
+        ASSERT_EQ(tasks.size(), 1u);
+        const std::vector<std::string>& args = tasks[0].arguments;
+        EXPECT_EQ(std::find(args.begin(), args.end(), "--full-speed") != args.end(), c.fullSpeed);
+        EXPECT_EQ(args.back(), "/m/a.avi");
+    }
+}
 
 // Runs that end in any order are told in list order, each with what its worker said.
 TEST_F(ParallelBatchRunTest, ResultsComeInListOrderWhateverOrderTheRunsEnd) {
