@@ -3,8 +3,8 @@
 #include <chrono>
 #include <vector>
 
-// The processor time a process has used so far, its own and that of the children it has
-// collected.
+// The processor time a process has used so far: its own, and in a group's reading that of the
+// children it has collected too.
 struct ProcessCpuTime {
     int pid = 0;
     std::chrono::nanoseconds used{};
@@ -14,6 +14,7 @@ struct ProcessCpuTime {
 // system tells nothing.
 std::vector<ProcessCpuTime> GroupCpuTimes(int group);
 
-// Every living process of the session (of every group in it) with its processor time; empty for
-// session <= 0 or when the system tells nothing.
+// Every living process of the session (of every group in it) with its own processor time alone,
+// since the children it collected were of the session too; empty for session <= 0 or when the
+// system tells nothing.
 std::vector<ProcessCpuTime> SessionCpuTimes(int session);

@@ -11,7 +11,7 @@
 namespace {
 
 // Reads /proc/<pid>/stat; false when the process is gone or the text is not as expected.
-bool ReadStat(const char* pid, int* group, int* session, long long* ticks) {
+bool ReadStat(const char* pid, int* group, int* session, long long* own, long long* children) {
     const std::string path = std::string("/proc/") + pid + "/stat";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -47,7 +47,8 @@ bool ReadStat(const char* pid, int* group, int* session, long long* ticks) {
     }
     *group = static_cast<int>(fields[2]);
     *session = static_cast<int>(fields[3]);
-    *ticks = fields[11] + fields[12] + fields[13] + fields[14];
+    *own = fields[11] + fields[12];
+    *children = fields[13] + fields[14];
     return true;
 }
 
@@ -70,9 +71,12 @@ std::vector<ProcessCpuTime> CpuTimesOf(int wanted, bool bySession) {
             continue;
         }
         int group = 0, session = 0;
-        long long ticks = 0;
-        if (ReadStat(entry->d_name, &group, &session, &ticks) &&
+        long long own = 0, children = 0;
+        if (ReadStat(entry->d_name, &group, &session, &own, &children) &&
             (bySession ? session : group) == wanted) {
+            // In a session the children a member collects were members too, counted while
+            // they lived.
+            const long long ticks = bySession ? own : own + children;
             times.push_back({std::atoi(entry->d_name),
                              std::chrono::nanoseconds(ticks * (1000000000LL / tick))});
         }

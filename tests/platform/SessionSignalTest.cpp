@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "platform/Process.h"
@@ -117,6 +118,40 @@ TEST_F(BusySession, PauseAndResumeReachTheGrandchildInItsOwnGroup) {
     SignalSession(leader, GroupSignal::Resume);
     EXPECT_TRUE(BecomesStopped(grandchild, false));
     EXPECT_TRUE(BecomesStopped(leader, false));
+}
+
+// A child the leader collected was counted as a member while it lived: the leader's reading must
+// not count it again, or a batch would see a burst of time when each encoder ends.
+TEST(SessionCpuTimes, ACollectedChildIsNotCountedAgainInItsParent) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const int leader = ::fork();
+    ASSERT_GE(leader, 0);
+    if (leader == 0) {
+        ::setsid();
+        const int child = ::fork();
+        if (child == 0) {
+            timespec used{};
+            do {
+                ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+            } while (used.tv_sec == 0 && used.tv_nsec < 400000000);
+            ::_exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+        const char done = 1;
+        [[maybe_unused]] const ssize_t w = ::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char done = 0;
+    EXPECT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    const std::vector<ProcessCpuTime> members = SessionCpuTimes(leader);
+    ::kill(leader, SIGKILL);
+    ::waitpid(leader, nullptr, 0);
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_LT(members[0].used, 200ms);
 }
 
 }  // namespace
