@@ -404,6 +404,8 @@ int BatchRun::Run(AppGlobals& g) {
         }
     };
     ConverterServices services(g, edition_, std::move(setup), std::move(a));
+    // The coordinator pauses and resumes the worker's session as a whole, the engine in it.
+    services.runner().SetStaysInSession(o_.fullSpeed);
     MediaProbe& probe = services.probe();
     int refused = 0;
     const int count = static_cast<int>(given.size());

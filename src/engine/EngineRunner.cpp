@@ -85,6 +85,7 @@ int EngineRunner::StartTool(const std::string& program, const std::string& argum
     options.err = SpawnOptions::kPipe;
     // A window that dies, however it dies, leaves no tool working on for nobody.
     options.onParentDeath = ParentDeath::Stop;
+    options.group = staysInSession_ ? SpawnOptions::kNewGroup : SpawnOptions::kOwnSession;
     std::string error;
     if (!process_.Start(argv, options, &error)) {
         prompter_.Show("Error! Fail to load " + program + " .", errorTitle_, Prompter::Buttons::Ok,

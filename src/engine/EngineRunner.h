@@ -68,6 +68,9 @@ public:
 
     std::chrono::milliseconds stopGrace() const { return stopGrace_; }
     void SetStopGrace(std::chrono::milliseconds grace) { stopGrace_ = grace; }
+    // A tool leads a session of its own unless told to stay in this one (a group of its own
+    // there), where whoever holds this process's session reaches the tool too.
+    void SetStaysInSession(bool stays) { staysInSession_ = stays; }
 
 private:
     Prompter& prompter_;
@@ -78,4 +81,5 @@ private:
     bool started_ = false;
     bool endedByForce_ = false;
     std::chrono::milliseconds stopGrace_ = kStopGrace;
+    bool staysInSession_ = false;
 };
