@@ -6,14 +6,8 @@
 #include "platform/ProcessTimes.h"
 
 BatchCpuLimit::BatchCpuLimit(int cpuUsage, const WorkerLauncher& launcher)
-    : launcher_(launcher), limiter_(cpuUsage, [this] {
-          std::vector<ProcessCpuTime> all;
-          for (const int session : launcher_.Sessions()) {
-              const std::vector<ProcessCpuTime> members = SessionCpuTimes(session);
-              all.insert(all.end(), members.begin(), members.end());
-          }
-          return total_.Update(all);
-      }) {}
+    : launcher_(launcher),
+      limiter_(cpuUsage, [this] { return total_.Update(SessionCpuTimes(launcher_.Sessions())); }) {}
 
 BatchCpuLimit::~BatchCpuLimit() {
     Release();
@@ -66,15 +60,11 @@ void BatchCpuLimit::Release() {
     for (const int session : launcher_.Sessions()) {
         seen_.insert(session);
     }
-    for (const int session : seen_) {
-        SignalSession(session, GroupSignal::Resume);
-    }
+    SignalSessions(std::vector<int>(seen_.begin(), seen_.end()), GroupSignal::Resume);
 }
 
 void BatchCpuLimit::SignalAll(GroupSignal signal) {
     // Only the workers that run now: a session whose leader has gone may have a number the system
     // gives again.
-    for (const int session : launcher_.Sessions()) {
-        SignalSession(session, signal);
-    }
+    SignalSessions(launcher_.Sessions(), signal);
 }

@@ -18,3 +18,5 @@ std::vector<ProcessCpuTime> GroupCpuTimes(int group);
 // since the children it collected were of the session too; empty for session <= 0 or when the
 // system tells nothing.
 std::vector<ProcessCpuTime> SessionCpuTimes(int session);
+// The same for several sessions at once, in one look at the system.
+std::vector<ProcessCpuTime> SessionCpuTimes(const std::vector<int>& sessions);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -53,9 +54,9 @@ bool ReadStat(const char* pid, int* group, int* session, long long* own, long lo
 }
 
 // Every living process whose group (or session) is the one given, with its processor time.
-std::vector<ProcessCpuTime> CpuTimesOf(int wanted, bool bySession) {
+std::vector<ProcessCpuTime> CpuTimesOf(const std::vector<int>& wanted, bool bySession) {
     std::vector<ProcessCpuTime> times;
-    if (wanted <= 0) {
+    if (std::none_of(wanted.begin(), wanted.end(), [](int w) { return w > 0; })) {
         return times;
     }
     static const long tick = ::sysconf(_SC_CLK_TCK);
@@ -73,7 +74,7 @@ std::vector<ProcessCpuTime> CpuTimesOf(int wanted, bool bySession) {
         int group = 0, session = 0;
         long long own = 0, children = 0;
         if (ReadStat(entry->d_name, &group, &session, &own, &children) &&
-            (bySession ? session : group) == wanted) {
+            std::find(wanted.begin(), wanted.end(), bySession ? session : group) != wanted.end()) {
             // In a session the children a member collects were members too, counted while
             // they lived.
             const long long ticks = bySession ? own : own + children;
@@ -88,9 +89,13 @@ std::vector<ProcessCpuTime> CpuTimesOf(int wanted, bool bySession) {
 }  // namespace
 
 std::vector<ProcessCpuTime> GroupCpuTimes(int group) {
-    return CpuTimesOf(group, false);
+    return CpuTimesOf({group}, false);
 }
 
 std::vector<ProcessCpuTime> SessionCpuTimes(int session) {
-    return CpuTimesOf(session, true);
+    return CpuTimesOf({session}, true);
+}
+
+std::vector<ProcessCpuTime> SessionCpuTimes(const std::vector<int>& sessions) {
+    return CpuTimesOf(sessions, true);
 }

@@ -152,12 +152,16 @@ void SignalGroup(int group, GroupSignal signal) {
 }
 
 void SignalSession(int session, GroupSignal signal) {
+    SignalSessions({session}, signal);
+}
+
+void SignalSessions(const std::vector<int>& sessions, GroupSignal signal) {
     // A member may start another between the look and the signal: look again until nothing new
     // turns up (a few rounds at most, against a session that forks without end).
     std::vector<int> signalled;
     for (int round = 0; round < 3; ++round) {
         bool found = false;
-        for (const ProcessCpuTime& member : SessionCpuTimes(session)) {
+        for (const ProcessCpuTime& member : SessionCpuTimes(sessions)) {
             if (std::find(signalled.begin(), signalled.end(), member.pid) == signalled.end()) {
                 ::kill(member.pid, SignalNumber(signal));
                 signalled.push_back(member.pid);

@@ -47,14 +47,7 @@ protected:
     // The coordinator's loop for a while: the processor time all the workers used per second.
     double Rate(LocalLauncher& launcher, BatchCpuLimit& limit, Clock::duration length) {
         GroupCpuTotal total;
-        const auto used = [&] {
-            std::vector<ProcessCpuTime> all;
-            for (const int session : launcher.Sessions()) {
-                const std::vector<ProcessCpuTime> members = SessionCpuTimes(session);
-                all.insert(all.end(), members.begin(), members.end());
-            }
-            return total.Update(all);
-        };
+        const auto used = [&] { return total.Update(SessionCpuTimes(launcher.Sessions())); };
         const auto start = Clock::now();
         const auto startCpu = used();
         while (Clock::now() - start < length) {
