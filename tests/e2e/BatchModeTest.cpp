@@ -26,6 +26,7 @@
 #include "platform/SharedMemory.h"
 #include "support/DiscImages.h"
 #include "support/MediaTools.h"
+#include "support/ProgramFolder.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDir.h"
 
@@ -35,10 +36,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The real program in a copy of the program folder, run without a display as a script runs it.
-class BatchModeTest : public ::testing::Test {
+class BatchModeTest : public ::testing::Test, protected ProgramFolder {
 protected:
+    using ProgramFolder::Run;
     static inline TempDir* media = nullptr;
-    TempDir program, runtime, temp, out;
+    TempDir out;
     std::string appName;
 
     static void SetUpTestSuite() {
@@ -57,16 +59,10 @@ protected:
     }
 
     void SetUp() override {
-        const std::string from = std::string(std::getenv("PROGRAM_DIR")) + "/";
-        for (const char* f : {"converter", "libzorado.so", "dsp_data.dll", "identity.ini", "rav",
-                              "dvdimage", "vcdimage"}) {
-            fs::copy_file(from + f, program / f);
-        }
-        // The engine block's name is the user's on the whole machine: every run needs its own.
-        appName = std::string("Batch ") +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + " " +
-                  std::to_string(::getpid());
-        WriteFile(program / "app.ini", "[main]\nAppName=" + appName + "\n");
+        appName = TestAppName("Batch");
+        CopyProgram({"converter", "libzorado.so", "dsp_data.dll", "identity.ini", "rav", "dvdimage",
+                     "vcdimage"},
+                    appName);
     }
 
     void MakeJoinerEdition() {
@@ -74,31 +70,6 @@ protected:
                   "[identity]\napp_name=Handy Dizid Odarez\ncompany=Zumo Media\nis_sub=1\n");
     }
 
-    pid_t Start(std::vector<std::string> args) {
-        args.insert(args.begin(), program / "converter");
-        const pid_t pid = StartProgram(args,
-                                       {{"TMPDIR", temp.path()},
-                                        {"XDG_RUNTIME_DIR", runtime.path()},
-                                        {"ASAN_OPTIONS", "detect_leaks=0"},
-                                        {"DISPLAY", std::nullopt},
-                                        {"WAYLAND_DISPLAY", std::nullopt},
-                                        {"QT_QPA_PLATFORM", std::nullopt}},
-                                       temp / "stdout", temp / "stderr");
-        EXPECT_GT(pid, 0);
-        return pid;
-    }
-    int Run(std::vector<std::string> args) {
-        const pid_t pid = Start(std::move(args));
-        const std::optional<int> code = WaitForExit(pid, 120s);
-        if (!code) {
-            KillProgram(pid);
-            ADD_FAILURE() << "still running";
-            return -1;
-        }
-        return *code;
-    }
-    std::string Out() const { return ReadFile(temp / "stdout"); }
-    std::string Err() const { return ReadFile(temp / "stderr"); }
     std::string Clip(const char* name) const { return *media / name; }
     // Waits until a conversion shows its progress; false when none did within a minute.
     bool WaitForConversion() const {
@@ -388,13 +359,7 @@ TEST_F(BatchModeTest, AnEngineBlockThatCannotBeMadeIsToldWithItsCause) {
     const pid_t pid =
         StartProgram({"/bin/sh", "-c", "mkdir \"/dev/shm$0$$\" || exit 99; exec \"$@\"", prefix,
                       program / "converter", "--batch", "--output", out.path(), Clip("a.avi")},
-                     {{"TMPDIR", temp.path()},
-                      {"XDG_RUNTIME_DIR", runtime.path()},
-                      {"ASAN_OPTIONS", "detect_leaks=0"},
-                      {"DISPLAY", std::nullopt},
-                      {"WAYLAND_DISPLAY", std::nullopt},
-                      {"QT_QPA_PLATFORM", std::nullopt}},
-                     temp / "stdout", temp / "stderr");
+                     Environment(), temp / "stdout", temp / "stderr");
     ASSERT_GT(pid, 0);
     const std::optional<int> code = WaitForExit(pid, 120s);
     const std::string name = prefix + std::to_string(pid);
@@ -543,12 +508,7 @@ TEST_F(BatchModeTest, FoldersAndListsOfPathsAsSourcesWithJsonResults) {
     const pid_t pid =
         StartProgram({program / "converter", "--batch", "--json", "--profile", "generic-mp4",
                       "--output", out.path(), "-r", folder.path(), "--files-from", "-", "-0"},
-                     {{"TMPDIR", temp.path()},
-                      {"XDG_RUNTIME_DIR", runtime.path()},
-                      {"ASAN_OPTIONS", "detect_leaks=0"},
-                      {"DISPLAY", std::nullopt},
-                      {"WAYLAND_DISPLAY", std::nullopt}},
-                     temp / "stdout", temp / "stderr", temp / "list");
+                     Environment(), temp / "stdout", temp / "stderr", temp / "list");
     EXPECT_EQ(WaitForExit(pid, 120s), 1) << Err();  // one was refused
     std::vector<nlohmann::json> results;
     std::istringstream lines(Out());

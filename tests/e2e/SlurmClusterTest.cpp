@@ -13,6 +13,7 @@
 #include "platform/HostName.h"
 #include "platform/Process.h"
 #include "support/MediaTools.h"
+#include "support/ProgramFolder.h"
 #include "support/ProgramProcess.h"
 #include "support/SlurmCluster.h"
 #include "support/TempDir.h"
@@ -24,13 +25,14 @@ using namespace std::chrono_literals;
 
 // The launcher on a cluster the suite starts itself, running the real program in a copy of the
 // program folder of its own, as a node runs the installed one.
-class SlurmClusterTest : public ::testing::Test {
+class SlurmClusterTest : public ::testing::Test, protected ProgramFolder {
 protected:
+    using ProgramFolder::Run;
     static inline TempDir* shared = nullptr;
     static inline SlurmCluster* cluster = nullptr;
     static inline std::string skip;
 
-    TempDir program, runtime, temp, out;
+    TempDir out;
     std::map<int, std::vector<std::string>> lines;
     struct End {
         int code;
@@ -65,15 +67,8 @@ protected:
             GTEST_SKIP() << skip;
         }
         ASSERT_TRUE(cluster->ready()) << cluster->problem();
-        const std::string from = std::string(std::getenv("PROGRAM_DIR")) + "/";
-        for (const char* f : {"converter", "libzorado.so", "dsp_data.dll", "identity.ini", "rav"}) {
-            fs::copy_file(from + f, program / f);
-        }
-        // The engine block's name is the user's on the whole machine: every run needs its own.
-        WriteFile(program / "app.ini",
-                  "[main]\nAppName=Slurm " +
-                      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                      " " + std::to_string(::getpid()) + "\n");
+        CopyProgram({"converter", "libzorado.so", "dsp_data.dll", "identity.ini", "rav"},
+                    TestAppName("Slurm"));
         // The tasks get the submitting environment.
         ::setenv("TMPDIR", temp.path().c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
@@ -121,31 +116,6 @@ protected:
         }
         return false;
     }
-    // The program as a user starts it, with the cluster's SLURM_CONF.
-    pid_t Start(std::vector<std::string> args) {
-        args.insert(args.begin(), program / "converter");
-        const pid_t pid = StartProgram(args,
-                                       {{"TMPDIR", temp.path()},
-                                        {"XDG_RUNTIME_DIR", runtime.path()},
-                                        {"ASAN_OPTIONS", "detect_leaks=0"},
-                                        {"DISPLAY", std::nullopt},
-                                        {"WAYLAND_DISPLAY", std::nullopt}},
-                                       temp / "stdout", temp / "stderr");
-        EXPECT_GT(pid, 0);
-        return pid;
-    }
-    int Run(std::vector<std::string> args) {
-        const pid_t pid = Start(std::move(args));
-        const std::optional<int> code = WaitForExit(pid, 120s);
-        if (!code) {
-            KillProgram(pid);
-            ADD_FAILURE() << "still running";
-            return -1;
-        }
-        return *code;
-    }
-    std::string Out() const { return ReadFile(temp / "stdout"); }
-    std::string Err() const { return ReadFile(temp / "stderr"); }
     static bool QueueEmpty() {
         const ProgramResult r = RunProgram({"squeue", "-h"}, 10000);
         return r.ok() && r.out.empty();
