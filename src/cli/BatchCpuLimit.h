@@ -4,7 +4,7 @@
 
 #include "WorkerLauncher.h"
 #include "engine/CpuLimiter.h"
-#include "engine/GroupCpuTotal.h"
+#include "engine/SessionCpuTotal.h"
 #include "platform/Process.h"
 
 // Holds a parallel batch to its CPU Usage share as a whole: one limiter over the processor time of
@@ -35,7 +35,7 @@ private:
     void SignalAll(GroupSignal signal);
 
     const WorkerLauncher& launcher_;
-    GroupCpuTotal total_;
+    SessionCpuTotal total_;
     CpuLimiter limiter_;
     // Every session seen: a worker lost while paused may leave its tools stopped.
     std::set<int> seen_;

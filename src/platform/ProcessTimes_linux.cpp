@@ -12,7 +12,8 @@
 namespace {
 
 // Reads /proc/<pid>/stat; false when the process is gone or the text is not as expected.
-bool ReadStat(const char* pid, int* group, int* session, long long* own, long long* children) {
+bool ReadStat(const char* pid, int* parent, int* group, int* session, long long* own,
+              long long* children) {
     const std::string path = std::string("/proc/") + pid + "/stat";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -46,6 +47,7 @@ bool ReadStat(const char* pid, int* group, int* session, long long* own, long lo
             ++p;
         }
     }
+    *parent = static_cast<int>(fields[1]);
     *group = static_cast<int>(fields[2]);
     *session = static_cast<int>(fields[3]);
     *own = fields[11] + fields[12];
@@ -71,15 +73,19 @@ std::vector<ProcessCpuTime> CpuTimesOf(const std::vector<int>& wanted, bool bySe
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
             continue;
         }
-        int group = 0, session = 0;
+        int parent = 0, group = 0, session = 0;
         long long own = 0, children = 0;
-        if (ReadStat(entry->d_name, &group, &session, &own, &children) &&
+        if (ReadStat(entry->d_name, &parent, &group, &session, &own, &children) &&
             std::find(wanted.begin(), wanted.end(), bySession ? session : group) != wanted.end()) {
-            // In a session the children a member collects were members too, counted while
-            // they lived.
-            const long long ticks = bySession ? own : own + children;
-            times.push_back({std::atoi(entry->d_name),
-                             std::chrono::nanoseconds(ticks * (1000000000LL / tick))});
+            const std::chrono::nanoseconds perTick(1000000000LL / tick);
+            // In a session the children a member collects were members too: their time is told
+            // apart, for SessionCpuTotal.
+            ProcessCpuTime t;
+            t.pid = std::atoi(entry->d_name);
+            t.parent = parent;
+            t.used = (bySession ? own : own + children) * perTick;
+            t.collected = (bySession ? children : 0) * perTick;
+            times.push_back(t);
         }
     }
     ::closedir(proc);

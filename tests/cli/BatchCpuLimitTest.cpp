@@ -46,7 +46,7 @@ protected:
     }
     // The coordinator's loop for a while: the processor time all the workers used per second.
     double Rate(LocalLauncher& launcher, BatchCpuLimit& limit, Clock::duration length) {
-        GroupCpuTotal total;
+        SessionCpuTotal total;
         const auto used = [&] { return total.Update(SessionCpuTimes(launcher.Sessions())); };
         const auto start = Clock::now();
         const auto startCpu = used();

@@ -120,9 +120,9 @@ TEST_F(BusySession, PauseAndResumeReachTheGrandchildInItsOwnGroup) {
     EXPECT_TRUE(BecomesStopped(leader, false));
 }
 
-// A child the leader collected was counted as a member while it lived: the leader's reading must
-// not count it again, or a batch would see a burst of time when each encoder ends.
-TEST(SessionCpuTimes, ACollectedChildIsNotCountedAgainInItsParent) {
+// A child the leader collected was counted as a member while it lived: the leader's reading tells
+// its time apart from the leader's own, so that a total can count it once.
+TEST(SessionCpuTimes, ACollectedChildsTimeIsToldApartFromItsParentsOwn) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const int leader = ::fork();
@@ -152,6 +152,8 @@ TEST(SessionCpuTimes, ACollectedChildIsNotCountedAgainInItsParent) {
     ::waitpid(leader, nullptr, 0);
     ASSERT_EQ(members.size(), 1u);
     EXPECT_LT(members[0].used, 200ms);
+    EXPECT_GE(members[0].collected, 300ms);
+    EXPECT_EQ(members[0].parent, ::getpid());
 }
 
 }  // namespace

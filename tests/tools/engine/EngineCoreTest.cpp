@@ -23,6 +23,7 @@
 #include "engine/CpuLimiter.h"
 #include "engine/DecoderScript.h"
 #include "engine/GroupCpuTotal.h"
+#include "engine/SessionCpuTotal.h"
 #include "platform/Process.h"
 #include "platform/ProcessTimes.h"
 
@@ -293,6 +294,39 @@ TEST(GroupCpuTotal, NeverGoesBackWhenMembersEnd) {
         {{}, 335},
     };
     GroupCpuTotal total;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(total.Update(readings[i].members), milliseconds(readings[i].totalMs));
+    }
+}
+
+// Readings of sessions' living members (pid, own time, parent, collected children's time): an
+// ended member whose parent is a member shows in the parent's collected time, whole; one whose
+// parent is none keeps what it had; a child too short to be seen counts through its parent.
+TEST(SessionCpuTotal, CountsEveryProcessOnceThroughWhoeverCollectedIt) {
+    const auto m = [](int pid, long long ownMs, int parent, long long collectedMs) {
+        return ProcessCpuTime{pid, milliseconds(ownMs), parent, milliseconds(collectedMs)};
+    };
+    struct Reading {
+        std::vector<ProcessCpuTime> members;
+        long long totalMs;
+    };
+    const std::vector<Reading> readings = {
+        {{m(10, 5, 1, 0), m(11, 100, 10, 0)}, 105},
+        // 11 ended after its last reading with 30 ms more, and 10 collected it
+        {{m(10, 6, 1, 130)}, 136},
+        // a child of 10 that lived between two readings
+        {{m(10, 6, 1, 150)}, 156},
+        // 10 collects 12, which it had started and which was seen; 12 is gone
+        {{m(10, 6, 1, 150), m(12, 40, 10, 0)}, 196},
+        {{m(10, 7, 1, 200)}, 207},
+        // 10 ended, its parent no member: it keeps what it had with all it collected
+        {{}, 207},
+        {{m(20, 10, 1, 0)}, 217},
+        // a reading taken while 20 collects a child: neither shows the child
+        {{m(20, 10, 1, 0)}, 217},
+    };
+    SessionCpuTotal total;
     for (std::size_t i = 0; i < readings.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(total.Update(readings[i].members), milliseconds(readings[i].totalMs));
