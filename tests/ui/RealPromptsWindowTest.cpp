@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/OutputNaming.h"
 #include "identity/ZorAdo.h"
+#include "platform/FolderLock.h"
 #include "support/MediaTools.h"
 #include "support/Processes.h"
 #include "support/RealBoxes.h"
@@ -202,6 +204,28 @@ private slots:
             QCOMPARE(boxes.seen.size() == 1 && w.Statuses() == QStringList{"--"},
                      answer == Press::No);
         }
+        VerifyNoToolLeft();
+    }
+
+    // A disc image into a folder whose temp folder another conversion holds: the real box names
+    // it, OK ends the matter, and the other conversion's piece is left as it was.
+    void aTempFolderInUseIsRefusedInTheWindowsOwnBox() {
+        SkipUnless(false);
+        TempDir out;
+        const std::string tempFolder = out / "__tempFolder__/";
+        fs::create_directory(tempFolder);
+        WriteFile(tempFolder + "001.vob", "the other conversion's piece");
+        Open(out.path(), "disc-dvdimg", {"short.avi"});
+        FolderLock other;
+        QCOMPARE(other.Acquire(out.path()), FolderLock::Result::Acquired);
+        RealBoxes boxes;
+        boxes.Queue(Press::Ok);
+        Convert();
+        QVERIFY(boxes.Done());
+        QCOMPARE(Texts(boxes),
+                 QStringList{QString::fromStdString(TempFolderInUseText(tempFolder))});
+        QCOMPARE(w.Statuses(), QStringList{"--"});
+        QCOMPARE(ReadFile(tempFolder + "001.vob"), std::string("the other conversion's piece"));
         VerifyNoToolLeft();
     }
 
