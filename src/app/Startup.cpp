@@ -40,7 +40,8 @@ int RunStartup(const StartupEnvironment& env, AppGlobals& globals, std::ostream&
             break;
     }
 
-    // What windows killed or logged out left behind; the lock says no other runs here.
+    // What windows killed or logged out left behind. Batch workers start side by side without
+    // the instance lock, so only what nobody holds goes.
     SharedMemory::SweepStale();
     MessagePort::SweepStale();
 

@@ -13,8 +13,38 @@
 #include "SharedMemory.h"
 
 namespace {
+
 constexpr int kDefaultSize = 1912;
-}
+
+// A block is under its name a moment before its creator holds its lock. Creators hold this lock
+// shared and a sweep holds it alone, so no sweep takes a block being made for one left behind.
+class CreationLock {
+public:
+    explicit CreationLock(int operation) {
+        const std::string folder = GetRuntimeFolder();
+        if (!folder.empty()) {
+            fd_ = ::open((folder + "engine-blocks.lock").c_str(),
+                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        }
+        if (fd_ >= 0 && ::flock(fd_, operation) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~CreationLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    CreationLock(const CreationLock&) = delete;
+    CreationLock& operator=(const CreationLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
 
 std::string SharedMemory::SystemName(std::string_view mappingName) {
     // Shared memory names are one namespace for the whole machine: the user id keeps ours
@@ -34,6 +64,8 @@ int SharedMemory::Create(std::string_view mappingName, int size) {
     }
     const std::string name = SystemName(mappingName);
     error_ = "cannot create the engine block " + name + ": ";
+    // Held until the block is locked as its own; without a runtime folder no sweep runs either.
+    const CreationLock creating(LOCK_SH);
     int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
         // A crashed window leaves its block behind; only this user's own is replaced.
@@ -93,6 +125,11 @@ int SharedMemory::SweepStale() {
     // This runtime folder's blocks: a session's folder keeps its path across logins.
     const std::string any = SystemName("");
     const std::string prefix = any.substr(1, any.rfind('-'));
+    // While a block is being made, the sweep waits for the next start.
+    const CreationLock sweeping(LOCK_EX | LOCK_NB);
+    if (!sweeping.held()) {
+        return 0;
+    }
     DIR* dir = ::opendir("/dev/shm");
     if (dir == nullptr) {
         return 0;

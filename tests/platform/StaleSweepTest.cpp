@@ -1,9 +1,12 @@
 // What windows killed or logged out leave behind, swept by the next start: engine blocks nobody
 // holds and port sockets nobody binds. What is alive, or not ours to judge, stays.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "ChildProcess.h"
@@ -47,6 +50,40 @@ TEST_F(StaleSweepTest, BlocksWhoseCreatorIsGoneAreRemoved) {
     SharedMemory tool;
     ASSERT_EQ(tool.Open(alive, 0), 1);
     EXPECT_EQ(static_cast<char*>(tool.Data())[0], 'x');
+}
+
+// Workers of a parallel batch start together, and each sweeps as it starts: a block another one
+// is creating at that moment must reach the tool it was made for.
+TEST_F(StaleSweepTest, ABlockBeingCreatedIsNeverSwept) {
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t sweeper = ::fork();
+    ASSERT_GE(sweeper, 0);
+    if (sweeper == 0) {
+        ::close(stop[1]);
+        pollfd p{stop[0], POLLIN, 0};
+        while (::poll(&p, 1, 0) == 0) {
+            SharedMemory::SweepStale();
+        }
+        ::_exit(0);
+    }
+    ::close(stop[0]);
+    int lost = 0, made = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until && lost == 0) {
+        const std::string name = "Sweep_new_" + tag + "_" + std::to_string(made++);
+        SharedMemory window;
+        if (window.Create(name, 0) != 1) {
+            ADD_FAILURE() << window.error();
+            break;
+        }
+        SharedMemory tool;
+        lost += tool.Open(name, 0) == 1 ? 0 : 1;
+    }
+    ::close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(sweeper, &status, 0), sweeper);
+    EXPECT_EQ(lost, 0) << "a block was swept while its creator held it (" << made << " made)";
 }
 
 TEST_F(StaleSweepTest, PortSocketsNobodyBindsAreRemoved) {
