@@ -11,6 +11,7 @@
 //           commands under GNU parallel (target: the same for every size).
 // Arguments pick benches by name; none runs them all. Timing never fails a bench.
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,20 +99,30 @@ void SlurmBatch(Bench& b) {
         return;
     }
 #ifdef BENCH_SLURM_CLUSTER
-    const SlurmCluster cluster(b.folder.path());
-    if (!cluster.ready()) {
-        std::printf("slurm: skipped: the cluster did not start: %s\n", cluster.problem().c_str());
-        return;
-    }
     const std::vector<std::string> clips = b.folder.MakeClips("phone", {.seconds = 10}, 16);
-    std::vector<double> slurm, automatic;
-    b.Rounds(3, {[&] { slurm.push_back(b.folder.Batch(kPhoneProfile, clips, "", {"--slurm"})); },
-                 [&] { automatic.push_back(b.folder.Batch(kPhoneProfile, clips, b.autoJobs)); }});
-    const double s = Median(slurm), a = Median(automatic);
-    std::printf(
-        "slurm: 16 clips of 10 s to %s on a single-node cluster: --slurm %.2f s, %s "
-        "%.2f s, ratio %.3f (target at most 1.3)\n",
-        kPhoneProfile, s, b.AutoName(), a, s / a);
+    // Slurm holds a freed processor for batch_sched_delay (3 s by default) before it starts the
+    // next task on it; a cluster made for many short jobs shortens that.
+    for (const char* parameters : {"", "batch_sched_delay=0"}) {
+        // Each cluster in a folder of its own: no state of the other's.
+        const std::string parent = b.folder.path() + (*parameters ? "tuned/" : "");
+        std::filesystem::create_directories(parent);
+        const SlurmCluster cluster(parent, 1001, parameters);
+        if (!cluster.ready()) {
+            std::printf("slurm: skipped: the cluster did not start: %s\n",
+                        cluster.problem().c_str());
+            return;
+        }
+        std::vector<double> slurm, automatic;
+        b.Rounds(3,
+                 {[&] { slurm.push_back(b.folder.Batch(kPhoneProfile, clips, "", {"--slurm"})); },
+                  [&] { automatic.push_back(b.folder.Batch(kPhoneProfile, clips, b.autoJobs)); }});
+        const double s = Median(slurm), a = Median(automatic);
+        std::printf(
+            "slurm: 16 clips of 10 s to %s on a single-node cluster (%s): --slurm %.2f s, %s "
+            "%.2f s, ratio %.3f (target at most 1.3)\n",
+            kPhoneProfile, *parameters ? parameters : "Slurm's default scheduling", s, b.AutoName(),
+            a, s / a);
+    }
 #endif
 }
 

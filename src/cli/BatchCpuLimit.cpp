@@ -65,6 +65,7 @@ void BatchCpuLimit::Release() {
 
 void BatchCpuLimit::SignalAll(GroupSignal signal) {
     // Only the workers that run now: a session whose leader has gone may have a number the system
-    // gives again.
-    SignalSessions(launcher_.Sessions(), signal);
+    // gives again. The workers themselves never stand stopped, so that one whose coordinator dies
+    // during a pause still hears it and resumes its tools (see ConsolePump).
+    SignalSessions(launcher_.Sessions(), signal, Leaders::Spared);
 }

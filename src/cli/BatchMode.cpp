@@ -373,6 +373,9 @@ int BatchRun::Run(AppGlobals& g) {
             OnEngineProgress(stage, progress, batch->progress(), window, clock);
         }
     });
+    if (o_.fullSpeed) {
+        pump.ResumeSessionOnStop();
+    }
     ServiceSetup setup;
     setup.programFolder = programFolder_;
     setup.programName = programName_;

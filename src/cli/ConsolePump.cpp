@@ -40,6 +40,10 @@ void ConsolePump::PumpMessages() {
             }
         }
     }
+    if (StopRequested() && resumeSessionOnStop_) {
+        resumeSessionOnStop_ = false;
+        SignalSession(CurrentProcessId(), GroupSignal::Resume);
+    }
     if (StopRequested() && block_ != nullptr) {
         WriteAbortRequest(*block_, 1);
     }

@@ -28,9 +28,13 @@ public:
     // Wakes for the port's messages too, so progress is shown as it comes.
     void PumpUntilReadable(const std::vector<int>& fds, int timeoutMs) override;
     bool EndToolAtOnce() override { return StopRequestedAgain(); }
+    // For a worker that leads a session its coordinator pauses: a stop resumes the whole session
+    // once, since a coordinator that died during a pause cannot.
+    void ResumeSessionOnStop() { resumeSessionOnStop_ = true; }
 
 private:
     MessagePort& port_;
     EngineBlock* block_;
     ProgressHandler onProgress_;
+    bool resumeSessionOnStop_ = false;
 };

@@ -103,6 +103,14 @@ SlurmStatus::TaskRecord EndedAs(std::string state) {
     return r;
 }
 
+// An end the task wrote itself: as Slurm tells the end of a batch mode that ran to its end.
+SlurmStatus::TaskRecord EndedWith(int exitCode) {
+    SlurmStatus::TaskRecord r;
+    r.state = exitCode == 0 ? "COMPLETED" : "FAILED";
+    r.exitCode = exitCode;
+    return r;
+}
+
 class SlurmLauncher final : public WorkerLauncher {
 public:
     SlurmLauncher(const BatchOptions& options, std::string outputFolder)
@@ -420,9 +428,14 @@ bool SlurmLauncher::Poll(int timeoutMs, const WorkerEvents& events) {
                 finished_ = true;
                 Report(k, events);
                 reported = true;
-            } else {
+            } else if (!t.waiting) {
                 // Thousands of waiting tasks must not cost a file system thousands of opens.
-                reported = (!t.waiting && Tail(k, events)) || reported;
+                reported = Tail(k, events) || reported;
+                if (const std::optional<int> code = SlurmTask::ReadEnd(jobFolder_, k)) {
+                    t.end = EndedWith(*code);
+                    Report(k, events);
+                    reported = true;
+                }
             }
         }
         if (AllReported()) {

@@ -40,6 +40,20 @@ std::string ErrorFile(const std::string& jobFolder, int k) {
     return jobFolder + std::to_string(k) + ".err";
 }
 
+std::string EndFile(const std::string& jobFolder, int k) {
+    return jobFolder + std::to_string(k) + ".end";
+}
+
+std::optional<int> ReadEnd(const std::string& jobFolder, int k) {
+    std::ifstream in(EndFile(jobFolder, k), std::ios::binary);
+    std::string text;
+    int code = 0;
+    if (!std::getline(in, text) || in.eof() || !ReadCount(text, code)) {
+        return std::nullopt;
+    }
+    return code;
+}
+
 std::string ScriptFile(const std::string& jobFolder, int first) {
     return jobFolder +
            (first == 0 ? std::string("task.sh") : "task-" + std::to_string(first) + ".sh");
@@ -105,7 +119,18 @@ int Run(const std::vector<std::string>& args, const std::string& programFolder,
         err << programName << ": cannot write the task's output in " << jobFolder << "\n";
         return kBatchFailed;
     }
-    return RunConsoleCommand(*task, programFolder, programName, out, err);
+    const int code = RunConsoleCommand(*task, programFolder, programName, out, err);
+    out.flush();
+    err.flush();
+    SyncStandardStreams();
+    // Written whole under another name first: a reader never takes half a number for the end.
+    const std::string end = EndFile(jobFolder, index);
+    {
+        std::ofstream file(end + ".part", std::ios::binary | std::ios::trunc);
+        file << code << "\n";
+    }
+    std::filesystem::rename(end + ".part", end, ec);
+    return code;
 }
 
 }  // namespace SlurmTask

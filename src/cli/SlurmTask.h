@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ std::string ScriptFile(const std::string& jobFolder, int first);
 // What task k writes there itself.
 std::string OutputFile(const std::string& jobFolder, int k);
 std::string ErrorFile(const std::string& jobFolder, int k);
+// Task k's exit code, written once its output and errors are all in their files: the submitting
+// machine knows the end without waiting for Slurm to tell it.
+std::string EndFile(const std::string& jobFolder, int k);
+// The exit code EndFile holds; nothing while it is not (wholly) written.
+std::optional<int> ReadEnd(const std::string& jobFolder, int k);
 // What Slurm writes of the task of that index in that array job (when the folder's path lets it).
 std::string SlurmFile(const std::string& jobFolder, const std::string& job, int index);
 // The pattern sbatch makes each task's SlurmFile of: %A is the array's job, %a the index.

@@ -49,6 +49,9 @@ void SetEnvironmentVariable(const std::string& name, const std::string& value);
 // Sends this process's standard output and error (and its children's) to the end of these files,
 // made when missing; false, changing nothing, when one cannot be opened.
 bool RedirectStandardStreams(const std::string& outPath, const std::string& errPath);
+// Writes what standard output and error hold to their files' storage, so that another machine
+// reading them after a later sign sees all of it (a shared file system may keep writes back).
+void SyncStandardStreams();
 
 // Gives each closed standard stream /dev/null, so that no file opened later takes its number.
 void EnsureStandardStreams();

@@ -114,6 +114,13 @@ void EnsureStandardStreams() {
     }
 }
 
+void SyncStandardStreams() {
+    ::fflush(stdout);
+    ::fflush(stderr);
+    ::fsync(STDOUT_FILENO);
+    ::fsync(STDERR_FILENO);
+}
+
 bool RedirectStandardStreams(const std::string& outPath, const std::string& errPath) {
     const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
     const int out = ::open(outPath.c_str(), flags, 0644);

@@ -30,8 +30,10 @@ void SignalGroup(int group, GroupSignal signal);
 // Sends the signal to every process of a session, whatever group it is in; ignored for
 // session <= 0.
 void SignalSession(int session, GroupSignal signal);
-// The same for several sessions at once.
-void SignalSessions(const std::vector<int>& sessions, GroupSignal signal);
+// The same for several sessions at once; with Leaders::Spared not to the sessions' leaders.
+enum class Leaders { Included, Spared };
+void SignalSessions(const std::vector<int>& sessions, GroupSignal signal,
+                    Leaders leaders = Leaders::Included);
 
 // True for the exit code of a program that a closed pipe ended.
 bool EndedByBrokenPipe(int exitCode);

@@ -155,10 +155,13 @@ void SignalSession(int session, GroupSignal signal) {
     SignalSessions({session}, signal);
 }
 
-void SignalSessions(const std::vector<int>& sessions, GroupSignal signal) {
+void SignalSessions(const std::vector<int>& sessions, GroupSignal signal, Leaders leaders) {
     // A member may start another between the look and the signal: look again until nothing new
     // turns up (a few rounds at most, against a session that forks without end).
     std::vector<int> signalled;
+    if (leaders == Leaders::Spared) {
+        signalled = sessions;
+    }
     for (int round = 0; round < 3; ++round) {
         bool found = false;
         for (const ProcessCpuTime& member : SessionCpuTimes(sessions)) {

@@ -30,7 +30,10 @@ protected:
     WorkerEvents events;
 
     void SetUp() override {
-        WriteFile(worker, "#!/bin/sh\nwhile :; do :; done\n");
+        // As a real worker, the session's leader waits while its tool works.
+        WriteFile(worker,
+                  "#!/bin/sh\n(while :; do :; done) &\nbusy=$!\n"
+                  "trap 'kill $busy; exit 130' INT\nwait\n");
         ::chmod(worker.c_str(), 0700);
         events.ended = [this](int i, int code, const std::string&) { ends[i] = code; };
     }
@@ -122,7 +125,12 @@ TEST_F(BatchCpuLimitTest, NothingStaysStoppedAfterAPause) {
         ASSERT_TRUE(limit->paused());
         const std::vector<int> sessions = launcher->Sessions();
         ASSERT_EQ(sessions.size(), static_cast<std::size_t>(kWorkers));
-        EXPECT_EQ(Stopped(sessions).size(), sessions.size());
+        const std::vector<ProcessEntry> paused = Stopped(sessions);
+        EXPECT_EQ(paused.size(), sessions.size()) << Describe(paused);
+        for (const ProcessEntry& p : paused) {
+            // The worker itself stays awake to hear a stop whatever becomes of its coordinator.
+            EXPECT_NE(p.pid, p.session) << Describe(paused);
+        }
         if (destroyed) {
             limit.reset();
         } else {

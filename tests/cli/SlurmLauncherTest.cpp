@@ -136,6 +136,33 @@ TEST_F(SlurmLauncherTest, SubmitsTheArrayAndFollowsEachTaskToItsEnd) {
     EXPECT_FALSE(fs::exists(bin + "scancel.log"));  // nothing to cancel
 }
 
+// A task that wrote its end is over at once, though Slurm still lists it while it winds down; an
+// end not wholly written is not taken for one.
+TEST_F(SlurmLauncherTest, ATasksOwnEndIsTakenBeforeSlurmTellsIt) {
+    const std::unique_ptr<WorkerLauncher> launcher =
+        Started({}, {{.index = 0, .arguments = {"a.avi"}}, {.index = 1, .arguments = {"b.avi"}}});
+    ASSERT_TRUE(launcher);
+    const std::string job = JobFolder();
+    WriteFile(bin + "queue", "42_0 RUNNING\n42_1 RUNNING\n");
+    WriteFile(job + "0.out", "a: OK\n");
+    WriteFile(job + "0.end", "0\n");
+    WriteFile(job + "1.out", "b: Fail\n");
+    WriteFile(job + "1.err", "b: why\n");
+    WriteFile(job + "1.end", "1");  // still being written
+    EXPECT_TRUE(PollUntil(*launcher, [&] { return ends.count(0) == 1; }));
+    EXPECT_EQ(ends[0], std::make_pair(0, std::string("COMPLETED")));
+    EXPECT_EQ(lines[0], (Args{"a: OK"}));
+    const auto soon = std::chrono::steady_clock::now() + 1s;
+    EXPECT_TRUE(PollUntil(
+        *launcher, [&] { return ends.count(1) == 1 || std::chrono::steady_clock::now() >= soon; }));
+    EXPECT_EQ(ends.count(1), 0U);
+    WriteFile(job + "1.end", "1\n");
+    EXPECT_FALSE(PollUntil(*launcher, [] { return false; }));
+    EXPECT_EQ(ends[1].first, 1);
+    EXPECT_EQ(errorLines[1], (Args{"b: why"}));
+    EXPECT_FALSE(fs::exists(job));
+}
+
 // A batch larger than the cluster's arrays goes as several, each task followed in its own.
 TEST_F(SlurmLauncherTest, ABatchLargerThanTheClustersArraysGoesAsSeveral) {
     WriteFile(bin + "config", "MaxArraySize            = 2\nMaxJobCount             = 10000\n");

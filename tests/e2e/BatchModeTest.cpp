@@ -26,6 +26,7 @@
 #include "platform/SharedMemory.h"
 #include "support/DiscImages.h"
 #include "support/MediaTools.h"
+#include "support/Processes.h"
 #include "support/ProgramFolder.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDir.h"
@@ -268,6 +269,41 @@ TEST_F(BatchModeTest, AKilledProgramLeavesNoEngineWorkingOn) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_TRUE(ProcessesMentioning(program.path()).empty());
+    EXPECT_TRUE(fs::is_empty(out.path())) << "partial output left";
+}
+
+// A coordinator that dies while it holds its runs paused for the CPU limit leaves none of them
+// stopped for good: each worker resumes its tools, which stop and remove what they had written.
+TEST_F(BatchModeTest, ACoordinatorKilledDuringAPauseLeavesNoRunStopped) {
+    WriteFile(program / "ruroroze.dll", "[main]\nCPUUsage=2\n");  // 70 %
+    const TempDir more;
+    std::vector<std::string> args{"--batch",         "--jobs",   "2",       "--profile",
+                                  "generic-mp4h264", "--output", out.path()};
+    for (const char* name : {"long1.avi", "long2.avi"}) {
+        fs::copy_file(Clip("long.avi"), more / name);
+        args.push_back(more / name);
+    }
+    const pid_t pid = Start(args);
+    ASSERT_TRUE(WaitForConversion()) << Err();
+    std::vector<ProcessEntry> run;
+    const auto paused = [&run] {
+        return std::any_of(run.begin(), run.end(), [](const ProcessEntry& p) {
+            return p.state == 'T' && p.name != "converter";
+        });
+    };
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!paused() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(5ms);
+        run = DescendantsOf(pid);
+    }
+    ASSERT_TRUE(paused()) << Describe(run);
+    ::kill(pid, SIGKILL);
+    WaitForExit(pid, 10s);
+    const std::vector<ProcessEntry> left = Survivors(run, 20000);
+    EXPECT_TRUE(left.empty()) << Describe(left);
+    for (const ProcessEntry& p : left) {
+        ::kill(p.pid, SIGKILL);  // stopped ones would wait for ever
+    }
     EXPECT_TRUE(fs::is_empty(out.path())) << "partial output left";
 }
 

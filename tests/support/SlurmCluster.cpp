@@ -78,14 +78,15 @@ std::string SlurmCluster::WhyNot() {
     return missing.empty() ? "" : "not installed: " + missing + " (slurm-wlm and munge)";
 }
 
-SlurmCluster::SlurmCluster(const std::string& parent, int maxArraySize)
+SlurmCluster::SlurmCluster(const std::string& parent, int maxArraySize,
+                           const std::string& schedulerParameters)
     : folder_(parent + "slurm/") {
-    if (!Start(maxArraySize)) {
+    if (!Start(maxArraySize, schedulerParameters)) {
         problem_ += Logs();
     }
 }
 
-bool SlurmCluster::Start(int maxArraySize) {
+bool SlurmCluster::Start(int maxArraySize, const std::string& schedulerParameters) {
     const std::string& t = folder_;
     // munged, running as munge, must reach its files through the test's own folder.
     ::chmod(fs::path(t).parent_path().parent_path().c_str(), 0711);
@@ -120,35 +121,39 @@ bool SlurmCluster::Start(int maxArraySize) {
     }
     const std::vector<int> ports = FreePorts(2);
     const std::string host = ShortHostName();
-    WriteFile(t + "slurm.conf",
-              "ClusterName=tests\nSlurmctldHost=" + host +
-                  "(127.0.0.1)\nSlurmUser=root\nSlurmdUser=root\n"
-                  "SlurmctldPort=" +
-                  std::to_string(ports[0]) + "\nSlurmdPort=" + std::to_string(ports[1]) +
-                  "\nAuthType=auth/munge\nAuthInfo=socket=" + t +
-                  "mrun/munge.sock\nCredType=cred/munge\n"
-                  "StateSaveLocation=" +
-                  t + "state\nSlurmdSpoolDir=" + t +
-                  "spool\n"
-                  "SlurmctldPidFile=" +
-                  t + "slurmctld.pid\nSlurmdPidFile=" + t +
-                  "slurmd.pid\n"
-                  "SlurmctldLogFile=" +
-                  t + "slurmctld.log\nSlurmdLogFile=" + t +
-                  "slurmd.log\n"
-                  "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
-                  "SelectType=select/cons_tres\nSelectTypeParameters=CR_Core\n"
-                  "SchedulerType=sched/backfill\nReturnToService=2\nMpiDefault=none\n"
-                  "JobAcctGatherType=jobacct_gather/none\n"
-                  "MaxArraySize=" +
-                  std::to_string(maxArraySize) +
-                  "\n"
-                  "AccountingStorageType=accounting_storage/none\n"
-                  "NodeName=" +
-                  host + " NodeAddr=127.0.0.1 CPUs=" +
-                  std::to_string(std::max(1U, std::thread::hardware_concurrency())) +
-                  " State=UNKNOWN\nPartitionName=main Nodes=" + host +
-                  " Default=YES MaxTime=INFINITE State=UP\n");
+    WriteFile(
+        t + "slurm.conf",
+        "ClusterName=tests\nSlurmctldHost=" + host +
+            "(127.0.0.1)\nSlurmUser=root\nSlurmdUser=root\n"
+            "SlurmctldPort=" +
+            std::to_string(ports[0]) + "\nSlurmdPort=" + std::to_string(ports[1]) +
+            "\nAuthType=auth/munge\nAuthInfo=socket=" + t +
+            "mrun/munge.sock\nCredType=cred/munge\n"
+            "StateSaveLocation=" +
+            t + "state\nSlurmdSpoolDir=" + t +
+            "spool\n"
+            "SlurmctldPidFile=" +
+            t + "slurmctld.pid\nSlurmdPidFile=" + t +
+            "slurmd.pid\n"
+            "SlurmctldLogFile=" +
+            t + "slurmctld.log\nSlurmdLogFile=" + t +
+            "slurmd.log\n"
+            "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
+            "SelectType=select/cons_tres\nSelectTypeParameters=CR_Core\n"
+            "SchedulerType=sched/backfill\n" +
+            (schedulerParameters.empty() ? std::string()
+                                         : "SchedulerParameters=" + schedulerParameters + "\n") +
+            "ReturnToService=2\nMpiDefault=none\n"
+            "JobAcctGatherType=jobacct_gather/none\n"
+            "MaxArraySize=" +
+            std::to_string(maxArraySize) +
+            "\n"
+            "AccountingStorageType=accounting_storage/none\n"
+            "NodeName=" +
+            host + " NodeAddr=127.0.0.1 CPUs=" +
+            std::to_string(std::max(1U, std::thread::hardware_concurrency())) +
+            " State=UNKNOWN\nPartitionName=main Nodes=" + host +
+            " Default=YES MaxTime=INFINITE State=UP\n");
     ::setenv("SLURM_CONF", (t + "slurm.conf").c_str(), 1);
     // munged answers before the daemons ask it.
     for (int i = 0; i < 100 && !fs::exists(t + "mrun/munge.sock"); ++i) {

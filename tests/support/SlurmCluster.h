@@ -14,8 +14,9 @@ public:
     static std::string WhyNot();
 
     // maxArraySize: the cluster's MaxArraySize (Slurm's own default unless a test wants a batch to
-    // cross it).
-    explicit SlurmCluster(const std::string& parent, int maxArraySize = 1001);
+    // cross it); schedulerParameters: its SchedulerParameters, none by default.
+    explicit SlurmCluster(const std::string& parent, int maxArraySize = 1001,
+                          const std::string& schedulerParameters = "");
     ~SlurmCluster();
     SlurmCluster(const SlurmCluster&) = delete;
     SlurmCluster& operator=(const SlurmCluster&) = delete;
@@ -25,7 +26,7 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
-    bool Start(int maxArraySize);
+    bool Start(int maxArraySize, const std::string& schedulerParameters);
     std::string Logs() const;
 
     std::string folder_;  // ends in '/'
