@@ -1,6 +1,7 @@
 #include "InstanceTempFolder.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +54,16 @@ bool InstanceTempFolder::OwnerRuns(const std::string& name) {
     }
     const std::string pid = name.substr(0, dash);
     const std::string start = name.substr(dash + 1);
-    return AllDigits(pid) && AllDigits(start) && StartTimeOf(pid) == start;
+    if (!AllDigits(pid) || !AllDigits(start) || pid.size() > 9) {
+        return false;
+    }
+    const std::string now = StartTimeOf(pid);
+    if (now.empty()) {
+        // Unreadable is not gone (no descriptor left, say): only a process that is no more
+        // loses its folder.
+        return ::kill(std::stoi(pid), 0) == 0 || errno != ESRCH;
+    }
+    return now == start;
 }
 
 InstanceTempFolder::InstanceTempFolder(std::string_view appName) {

@@ -1,6 +1,7 @@
 #include "platform/InstanceTempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -109,6 +110,15 @@ TEST(InstanceTempFolderTest, FoldersOfInstancesThatAreGoneAreSwept) {
     const std::string running = InstanceTempFolder::OwnName();  // this test's own process
     ASSERT_TRUE(InstanceTempFolder::OwnerRuns(running));
     ASSERT_FALSE(InstanceTempFolder::OwnerRuns(ended));
+    // A process out of descriptors cannot read /proc: that says nothing of the owner.
+    EXPECT_EQ(RunInChild([&] {
+                  const rlimit none{0, 0};
+                  return ::setrlimit(RLIMIT_NOFILE, &none) == 0 &&
+                                 InstanceTempFolder::OwnerRuns(running)
+                             ? 0
+                             : 1;
+              }),
+              0);
     // A pid used again by another process: its start time differs.
     const std::string reused = "1-999999999999";
     for (const std::string& name : {ended, running, reused}) {
